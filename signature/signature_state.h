@@ -1,0 +1,43 @@
+// The working state of one signature computation, fed frame by frame by the front ends.
+#pragma once
+
+#include <cstdint>
+
+namespace korlan {
+
+/// Largest window, in seconds, whose blob size (seconds x 1540 bytes) fits a 32-bit size.
+constexpr int32_t kMaxSignatureSeconds = 1394469;
+/// Bytes per second of window in a signature blob: 385 little-endian int32 cells.
+constexpr int32_t kSignatureBytesPerSecond = 1540;
+
+struct SSignatureState {
+    int32_t* pnBase;   // nSeconds x 385 cells holding every plane
+    int32_t* pnNormR;
+    int32_t* pnNormG;
+    int32_t* pnNormB;
+    int32_t* pnMeanR;
+    int32_t* pnMeanG;
+    int32_t* pnMeanB;
+    int32_t* pnCount;
+    int32_t nSeconds;
+    double dFirstTimeMs; // -1.0 until the first frame fixes the time origin
+};
+
+/// Makes a state for nSeconds one-second slots and stores it in the cell *ppState.
+/// Returns ppState, or nullptr (with the cell left NULL and nothing allocated) when
+/// nSeconds is outside 0 ... kMaxSignatureSeconds or memory runs out.
+SSignatureState** CreateSignatureState(SSignatureState** ppState, int32_t nSeconds);
+
+/// Adds one top-down B,G,R frame at time dTimeMs. Returns 0 when the frame was refused, 1
+/// otherwise (also when it lies outside the window).
+int32_t AddFrame(SSignatureState** ppState, const uint8_t* pBgr, int32_t nWidth, int32_t nHeight,
+                 int32_t nStride, double dTimeMs);
+
+/// Turns the sums into per-second averages; returns the blob (still owned by the state) and
+/// writes its size in bytes to *pcbData.
+int32_t* FinalizeSignature(SSignatureState** ppState, int32_t* pcbData);
+
+/// Releases the array, the state and the cell.
+void ReleaseSignatureState(SSignatureState** ppState);
+
+} // namespace korlan
