@@ -1,6 +1,8 @@
 #include "signature/compare.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "Korlan.h"
 #include "signature/compare_layout.h"
@@ -33,11 +35,15 @@ double PlainPairTotal(const SCompareInput& a, int64_t l, const SCompareInput& b,
     return dTotal;
 }
 
-// Every shift in [nFirstShift, nLastShift] in increasing order; within a shift, the paired
-// seconds in increasing order. PairTotal(l, k) gives the unscaled total of one pair.
-template <typename PairTotal>
-double BestShiftScore(const SCompareInput& a, const SCompareInput& b, int64_t nFirstShift, int64_t nLastShift,
-                      PairTotal pairTotal) {
+void KeepBestScore(double& dBest, double dSum, int64_t nPairs) {
+    if (nPairs == 0) return;
+    const double dScore = ShiftScore(dSum, nPairs);
+    if (!(dScore > dBest)) dBest = dScore;
+}
+
+// The plain form: every shift in increasing order, within a shift the paired seconds in
+// increasing order.
+double PlainBestScore(const SCompareInput& a, const SCompareInput& b, int64_t nFirstShift, int64_t nLastShift) {
     double dBest = kNoPairingScore;
     for (int64_t d = nFirstShift; d <= nLastShift; ++d) {
         double dSum = 0.0;
@@ -45,15 +51,64 @@ double BestShiftScore(const SCompareInput& a, const SCompareInput& b, int64_t nF
         const SShiftRange range = PairedSecondsAt(d, a.nSeconds, b.nSeconds);
         for (int64_t l = range.nFirst; l < range.nEnd; ++l) {
             if (a.pnCount[l] == 0 || b.pnCount[l + d] == 0) continue;
-            dSum = dSum + pairTotal(l, l + d) * 0.0625;
+            dSum = dSum + PlainPairTotal(a, l, b, l + d) * 0.0625;
             ++nPairs;
         }
-        if (nPairs > 0) {
-            const double dScore = ShiftScore(dSum, nPairs);
-            if (!(dScore > dBest)) dBest = dScore;
-        }
+        KeepBestScore(dBest, dSum, nPairs);
     }
     return dBest;
+}
+
+// Tiles of this many seconds of each signature are packed at a time: two tiles (48 KiB) stay
+// in the fastest caches while every pair between them is formed.
+constexpr int64_t kTileSeconds = 64;
+
+struct SShiftSum {
+    double dSum;
+    int64_t nPairs;
+};
+
+// The packed form. Pairs are formed tile by tile, but each shift still adds its pairs in
+// increasing order of A's second: tiles of A in order, and within a tile of A, tiles of B in
+// order (a higher B second means a higher A second at the same shift). Returns false, with
+// *pdBest untouched, when memory runs out or a second to pair does not fit the packed range.
+bool PackedBestScore(const SCompareInput& a, const SCompareInput& b, int64_t nFirstShift, int64_t nLastShift,
+                     double* pdBest) {
+    const int64_t nShifts = nLastShift - nFirstShift + 1;
+    std::unique_ptr<SShiftSum[]> sums(new (std::nothrow) SShiftSum[nShifts]());
+    std::unique_ptr<SPackedSecond[]> tiles(new (std::nothrow) SPackedSecond[2 * kTileSeconds]);
+    if (!sums || !tiles) return false;
+    SPackedSecond* const pTileA = tiles.get();
+    SPackedSecond* const pTileB = tiles.get() + kTileSeconds;
+
+    // The seconds of A that some shift in the range pairs with a second of B.
+    const int64_t nEndA = std::min(a.nSeconds, b.nSeconds - nFirstShift);
+    for (int64_t nTileA = std::max<int64_t>(0, -nLastShift); nTileA < nEndA; nTileA += kTileSeconds) {
+        const int64_t nCountA = std::min(kTileSeconds, nEndA - nTileA);
+        if (!PackSeconds(a, nTileA, nCountA, pTileA)) return false;
+        const int64_t nEndB = std::min(b.nSeconds, nTileA + nCountA + nLastShift);
+        for (int64_t nTileB = std::max<int64_t>(0, nTileA + nFirstShift); nTileB < nEndB; nTileB += kTileSeconds) {
+            const int64_t nCountB = std::min(kTileSeconds, nEndB - nTileB);
+            if (!PackSeconds(b, nTileB, nCountB, pTileB)) return false;
+            for (int64_t l = nTileA; l < nTileA + nCountA; ++l) {
+                if (a.pnCount[l] == 0) continue;
+                const int64_t nFirstK = std::max(nTileB, l + nFirstShift);
+                const int64_t nEndK = std::min(nTileB + nCountB, l + nLastShift + 1);
+                for (int64_t k = nFirstK; k < nEndK; ++k) {
+                    if (b.pnCount[k] == 0) continue;
+                    SShiftSum& shift = sums[k - l - nFirstShift];
+                    const int32_t nTotal = SumSquaredDifferences(pTileA[l - nTileA], pTileB[k - nTileB]);
+                    shift.dSum = shift.dSum + static_cast<double>(nTotal) * 0.0625;
+                    ++shift.nPairs;
+                }
+            }
+        }
+    }
+
+    double dBest = kNoPairingScore;
+    for (int64_t i = 0; i < nShifts; ++i) KeepBestScore(dBest, sums[i].dSum, sums[i].nPairs);
+    *pdBest = dBest;
+    return true;
 }
 
 } // namespace
@@ -68,15 +123,10 @@ double CompareSignatures(const int32_t* pA, int32_t cbA, const int32_t* pB, int3
     const SCompareInput a = DescribeBlob(pA, nA);
     const SCompareInput b = DescribeBlob(pB, nB);
 
-    const std::unique_ptr<SPackedSecond[]> packedA = PackMeans(a);
-    const std::unique_ptr<SPackedSecond[]> packedB = packedA ? PackMeans(b) : nullptr;
-    if (packedA && packedB) {
-        return BestShiftScore(a, b, nFirstShift, nLastShift, [&](int64_t l, int64_t k) {
-            return static_cast<double>(SumSquaredDifferences(packedA[l], packedB[k]));
-        });
-    }
-    return BestShiftScore(a, b, nFirstShift, nLastShift,
-                          [&](int64_t l, int64_t k) { return PlainPairTotal(a, l, b, k); });
+    double dBest;
+    if (PackedBestScore(a, b, nFirstShift, nLastShift, &dBest))
+        return dBest;
+    return PlainBestScore(a, b, nFirstShift, nLastShift);
 }
 
 } // namespace korlan

@@ -2,26 +2,38 @@
 
 #include <emmintrin.h>
 
-#include <new>
-
 namespace korlan {
+namespace {
 
-std::unique_ptr<SPackedSecond[]> PackMeans(const SCompareInput& input) {
-    std::unique_ptr<SPackedSecond[]> packed(new (std::nothrow) SPackedSecond[input.nSeconds]());
-    if (!packed) return nullptr;
-    for (int64_t s = 0; s < input.nSeconds; ++s) {
-        if (input.pnCount[s] == 0) continue;
-        int16_t* pnOut = packed[s].anValue;
+// All ones in the lanes of v below vMin or above vMax.
+__m128i OutsideRange(__m128i v, __m128i vMin, __m128i vMax) {
+    return _mm_or_si128(_mm_cmpgt_epi32(vMin, v), _mm_cmpgt_epi32(v, vMax));
+}
+
+} // namespace
+
+bool PackSeconds(const SCompareInput& input, int64_t nFirst, int64_t nCount, SPackedSecond* pOut) {
+    const __m128i vMin = _mm_set1_epi32(-kPackedMeanLimit);
+    const __m128i vMax = _mm_set1_epi32(kPackedMeanLimit - 1);
+    __m128i vOutside = _mm_setzero_si128();
+    for (int64_t s = nFirst; s < nFirst + nCount; ++s) {
+        __m128i* pPacked = reinterpret_cast<__m128i*>((pOut++)->anValue);
+        if (input.pnCount[s] == 0) {
+            for (int32_t i = 0; i < kPackedValuesPerSecond / 8; ++i) _mm_store_si128(pPacked + i, _mm_setzero_si128());
+            continue;
+        }
         for (int32_t ch = 0; ch < kMeanChannels; ++ch) {
-            const int32_t* pnIn = input.apnMean[ch] + s * kCellsPerSecond;
-            for (int32_t c = 0; c < kCellsPerSecond; ++c) {
-                const int32_t nValue = pnIn[c];
-                if (nValue < -kPackedMeanLimit || nValue >= kPackedMeanLimit) return nullptr;
-                *pnOut++ = static_cast<int16_t>(nValue);
+            const __m128i* pIn = reinterpret_cast<const __m128i*>(input.apnMean[ch] + s * kCellsPerSecond);
+            for (int32_t i = 0; i < kCellsPerSecond / 4; i += 2) {
+                const __m128i v0 = _mm_loadu_si128(pIn + i);
+                const __m128i v1 = _mm_loadu_si128(pIn + i + 1);
+                vOutside = _mm_or_si128(vOutside, _mm_or_si128(OutsideRange(v0, vMin, vMax), OutsideRange(v1, vMin, vMax)));
+                // Saturation only alters values outside the range, which fail the packing.
+                _mm_store_si128(pPacked++, _mm_packs_epi32(v0, v1));
             }
         }
     }
-    return packed;
+    return _mm_movemask_epi8(vOutside) == 0;
 }
 
 int32_t SumSquaredDifferences(const SPackedSecond& a, const SPackedSecond& b) {

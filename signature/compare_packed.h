@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "signature/compare_layout.h"
 
@@ -22,10 +21,11 @@ struct alignas(16) SPackedSecond {
     int16_t anValue[kPackedValuesPerSecond];
 };
 
-/// Packs the seconds of an input, or returns nullptr when a second with frames holds a value
-/// outside [-kPackedMeanLimit, kPackedMeanLimit) or memory runs out. Seconds without frames
-/// are never paired and are left zero.
-std::unique_ptr<SPackedSecond[]> PackMeans(const SCompareInput& input);
+/// Packs seconds nFirst to nFirst + nCount - 1 of an input into pOut[0 ... nCount - 1].
+/// Seconds without frames are never paired and are packed as zeros. Returns false when a
+/// second with frames holds a value outside [-kPackedMeanLimit, kPackedMeanLimit): the packed
+/// comparison would not be exact for it.
+bool PackSeconds(const SCompareInput& input, int64_t nFirst, int64_t nCount, SPackedSecond* pOut);
 
 /// Sum of the 192 squared differences of two packed seconds.
 int32_t SumSquaredDifferences(const SPackedSecond& a, const SPackedSecond& b);

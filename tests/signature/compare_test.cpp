@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         SRandomCase{"ComputedRange", 37, 23, 0, 0, 255, 0.1, 40, 0},
         SRandomCase{"ComputedRangeSmallBound", 50, 50, 700, 0, 255, 0.3, 3, 0},
         SRandomCase{"ComputedRangeNear", 20, 31, 0, 0, 255, 0.1, 31, 30},
+        // Long enough to be paired in several tiles of each signature.
+        SRandomCase{"SeveralTiles", 150, 201, 0, 0, 255, 0.1, 210, 0},
+        SRandomCase{"SeveralTilesNarrowBound", 200, 170, 0, 0, 255, 0.1, 70, 0},
         // The widest values whose differences stay exact in 32-bit integer totals, and beyond.
         SRandomCase{"PackedLimits", 12, 17, 0, -1024, 1023, 0.1, 20, 0},
         SRandomCase{"JustBeyondPackedLimits", 12, 17, 0, -1025, 1024, 0.1, 20, 0},
