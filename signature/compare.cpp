@@ -13,6 +13,18 @@
 namespace korlan {
 namespace {
 
+constexpr double kNoPairingScore = 10000.0;
+
+// The second l of A and l + nShift of B, over every l where both exist.
+struct SShiftRange {
+    int64_t nFirst;
+    int64_t nEnd; // one past the last
+};
+
+SShiftRange PairedSecondsAt(int64_t nShift, int64_t nSecondsA, int64_t nSecondsB) {
+    return {std::max<int64_t>(0, -nShift), std::min(nSecondsA, nSecondsB - nShift)};
+}
+
 // Planes of 64 cells per second: normalised red, green, blue, mean red, green, blue; then the
 // frame counts. The normalised planes are not compared.
 SCompareInput DescribeBlob(const int32_t* pBlob, int64_t nSeconds) {
@@ -35,9 +47,10 @@ double PlainPairTotal(const SCompareInput& a, int64_t l, const SCompareInput& b,
     return dTotal;
 }
 
+// dSum: the shift's second totals, each scaled by 1/16, added in order of A's second.
 void KeepBestScore(double& dBest, double dSum, int64_t nPairs) {
     if (nPairs == 0) return;
-    const double dScore = ShiftScore(dSum, nPairs);
+    const double dScore = (dSum / 100.0) / static_cast<double>(nPairs);
     if (!(dScore > dBest)) dBest = dScore;
 }
 

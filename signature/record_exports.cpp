@@ -40,11 +40,11 @@ KORLAN_API int32_t KORLAN_CALL SignVideoFree(SVideoSignature* pVideo) {
 }
 
 KORLAN_API int32_t KORLAN_CALL SignVideoSave(const SVideoSignature* pVideo, const KorlanChar16* pwszFileName) {
-    return korlan::GuardExport(0, [&] { return korlan::SaveSignatureFile(*pVideo, pwszFileName); });
+    return korlan::GuardExport(0, [&] { return pVideo ? korlan::SaveSignatureFile(*pVideo, pwszFileName) : 0; });
 }
 
 KORLAN_API int32_t KORLAN_CALL SignVideoLoad(SVideoSignature* pVideo, const KorlanChar16* pwszFileName) {
-    return korlan::GuardExport(0, [&] { return korlan::LoadSignatureFile(*pVideo, pwszFileName); });
+    return korlan::GuardExport(0, [&] { return pVideo ? korlan::LoadSignatureFile(*pVideo, pwszFileName) : 0; });
 }
 
 } // extern "C"

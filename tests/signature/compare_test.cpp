@@ -64,6 +64,12 @@ TEST(CompareSignatures, NothingToPairReadsNoBlob) {
     double dDiff = -1.0;
     EXPECT_EQ(SignVideoDiff(&empty, &empty, &dDiff, nullptr, 10), 0);
     EXPECT_EQ(dDiff, 10000.0);
+    // Null pointers are refused rather than followed.
+    dDiff = -1.0;
+    EXPECT_EQ(SignVideoDiff(nullptr, &empty, &dDiff, nullptr, 10), 0);
+    EXPECT_EQ(SignVideoDiff(&empty, nullptr, &dDiff, nullptr, 10), 0);
+    EXPECT_EQ(SignVideoDiff(&empty, &empty, nullptr, nullptr, 10), 0);
+    EXPECT_EQ(dDiff, -1.0);
 }
 
 // A's only second meets B's only second with frames at shift 5 (or -5 when swapped).

@@ -158,6 +158,18 @@ INSTANTIATE_TEST_SUITE_P(FileSizes, SignatureFileLoad,
                                          SLoadCase{"ThreeSeconds", 12 + 1540 * 3, 1, true}),
                          [](const testing::TestParamInfo<SLoadCase>& info) { return info.param.pszName; });
 
+// Null pointers are refused rather than followed; a load still drops the old blob first.
+TEST_F(SignatureFile, NullArgumentsFailSafely) {
+    SVideoSignature video = RecordWithBlob(Pattern(1540, 2), 7, 8, 9);
+    EXPECT_EQ(SignVideoSave(nullptr, m_dir.WidePath("n.sig").c_str()), 0);
+    EXPECT_EQ(SignVideoSave(&video, nullptr), 0);
+    EXPECT_EQ(SignVideoLoad(nullptr, m_dir.WidePath("n.sig").c_str()), 0);
+    EXPECT_EQ(SignVideoLoad(&video, nullptr), 0);
+    EXPECT_EQ(video.pbData, nullptr);
+    EXPECT_EQ(video.cbData, 0);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path("n.sig")));
+}
+
 TEST_F(SignatureFile, LoadOfAMissingFileReleasesTheBlob) {
     SVideoSignature video = RecordWithBlob(Pattern(1540, 2), 7, 8, 9);
     EXPECT_EQ(SignVideoLoad(&video, m_dir.WidePath("absent.sig").c_str()), 0);
@@ -196,7 +208,7 @@ void LoadWithCappedAddressSpace(const std::u16string& path) {
 // address space is capped, that allocation fails: the load must return 0 without a blob rather
 // than let the failure escape.
 TEST_F(SignatureFile, LoadSurvivesABlobThatCannotBeAllocated) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's shadow memory needs an uncapped address space";
 #else
     WriteFileBytes(m_dir.Path("big.sig"), HeaderBytes(22, 11, 33));
