@@ -27,7 +27,8 @@ bool PackSeconds(const SCompareInput& input, int64_t nFirst, int64_t nCount, SPa
             for (int32_t i = 0; i < kCellsPerSecond / 4; i += 2) {
                 const __m128i v0 = _mm_loadu_si128(pIn + i);
                 const __m128i v1 = _mm_loadu_si128(pIn + i + 1);
-                vOutside = _mm_or_si128(vOutside, _mm_or_si128(OutsideRange(v0, vMin, vMax), OutsideRange(v1, vMin, vMax)));
+                vOutside = _mm_or_si128(vOutside, OutsideRange(v0, vMin, vMax));
+                vOutside = _mm_or_si128(vOutside, OutsideRange(v1, vMin, vMax));
                 // Saturation only alters values outside the range, which fail the packing.
                 _mm_store_si128(pPacked++, _mm_packs_epi32(v0, v1));
             }
