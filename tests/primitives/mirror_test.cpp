@@ -10,21 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "primitives/cpu_features.h"
 #include "primitives/mirror.h"
 #include "primitives/mirror_internal.h"
+#include "primitives/runnable_level.h"
 
 namespace korlan {
 namespace {
-
-int32_t HighestRunnableLevel() {
-    CpuFeatureMask detected = 0;
-    DetectCpuFeatures(&detected);
-    int32_t nLevel = 0;
-    CpuFeatureMask enabled = 0;
-    ChooseCpuLevel(detected, detected, &nLevel, &enabled);
-    return nLevel;
-}
 
 // KORLAN_TEST_SEED repeats a run; otherwise every run draws a new seed and prints it.
 uint32_t TestSeed() {
