@@ -1,6 +1,8 @@
 // Mirror of a 1920x1080 B,G,R frame about the horizontal axis at every level, against a
 // memcpy of the same bytes in the same run. The closing table gives copy time / mirror time:
 // above 1 the in-place mirror beats the copy.
+// On a shared machine run with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true so that load changes hit every line alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
