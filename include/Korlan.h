@@ -60,6 +60,19 @@ KORLAN_API int32_t KORLAN_CALL SignVideoEnable(void);
 KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
 KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, const SVideoSignature* pVideo2,
                                              double* pdDiff, void* reserved, int32_t nMaxShift);
+// Computes the signature of the window nStart ... nStart + nLength seconds (from pVideo) of the
+// media file at pwszPath (UTF-16) through a DirectShow filter graph and stores it in pVideo,
+// together with the video's width, height and duration; pVideo's old blob is released first.
+// Writes a 100x75 JPEG thumbnail to pszThumbnailPath unless it is NULL. bFast not 0 decodes as
+// fast as possible instead of in real time. COM must be initialised on the calling thread, and
+// calls must not overlap. *pbCancel (must not be NULL) may be set from any thread to stop
+// without storing a signature. Progress and log lines go to the callbacks, which may be NULL.
+// Returns 1 with the signature stored, 1 without one when cancelled, 0 on failure or when
+// SignVideoDisable stopped it.
+KORLAN_API int32_t KORLAN_CALL SignVideoCalc(const KorlanChar16* pwszPath, SVideoSignature* pVideo,
+                                             const char* pszThumbnailPath, void* pReserved, int32_t bFast,
+                                             const int32_t* pbCancel, SignVideoProgressProc pfnProgress,
+                                             void* pUser, SignVideoLogProc pfnLog);
 
 #ifdef __cplusplus
 } // extern "C"
