@@ -1,0 +1,122 @@
+// SignVideoCalc on real files: codecs, the window's seek, the duration, and agreement with
+// the FFmpeg front end.
+#include <cstdio>
+
+#include "directshow_test_support.h"
+
+namespace korlan::test {
+namespace {
+
+class DirectShowFiles : public ComTest {
+protected:
+    SCalcReport m_Report;
+};
+
+struct SCodecCase {
+    const char* pszFile;
+    int32_t nWidth, nHeight;
+};
+
+void PrintTo(const SCodecCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
+
+class DirectShowCodec : public DirectShowFiles, public ::testing::WithParamInterface<SCodecCase> {};
+
+TEST_P(DirectShowCodec, DecodesTheWindowOfTheVideoStream) {
+    const SCodecCase& c = GetParam();
+    CRecord record(0, 2);
+    ASSERT_EQ(1, RunDirectShow(DirectShowFixture(c.pszFile), &record.video, &m_Report));
+    EXPECT_EQ(c.nWidth, record.video.nWidth);
+    EXPECT_EQ(c.nHeight, record.video.nHeight);
+    ASSERT_EQ(2 * 1540, record.video.cbData);
+    EXPECT_GT(record.Count(0), 0);
+    EXPECT_GT(record.Count(1), 0);
+    // A decoded picture of testsrc2 or colour bars is not black.
+    EXPECT_GT(record.Cell(kMeanR, 0, 0) + record.Cell(kMeanG, 0, 0) + record.Cell(kMeanB, 0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DirectShowCodec,
+                         ::testing::Values(SCodecCase{"dshow_av.mp4", 162, 120}, SCodecCase{"dshow_video.mkv", 96, 64},
+                                           SCodecCase{"h264.mp4", 200, 112}, SCodecCase{"vp9.webm", 160, 90},
+                                           SCodecCase{"mjpeg.avi", 160, 120},
+                                           SCodecCase{"mpeg2_two_programs.ts", 176, 144},
+                                           SCodecCase{"nv12.nut", 96, 64}),
+                         [](const ::testing::TestParamInfo<SCodecCase>& info) {
+                             std::string name = info.param.pszFile;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(DirectShowFiles, FilesThatCannotBeReadFailAtTheSourceOrTheConnection) {
+    struct SCase {
+        const char* pszFile;
+        const char16_t* pszLastLine;
+    };
+    for (const SCase& c : {SCase{"dshow_not_media.txt", u"SignVideoCalc: AddSourceFilter() failed\n"},
+                           SCase{"no_such_file.mp4", u"SignVideoCalc: AddSourceFilter() failed\n"},
+                           SCase{"dshow_nodecoder.avi",
+                                 u"SignVideoCalc: ConnectFilters(m_pGraph, m_pSrcFilter, m_pGrabberFilter) failed\n"}}) {
+        SCalcReport report;
+        CRecord record(0, 1);
+        EXPECT_EQ(0, RunDirectShow(DirectShowFixture(c.pszFile), &record.video, &report)) << c.pszFile;
+        ASSERT_FALSE(report.lines.empty());
+        EXPECT_EQ(c.pszLastLine, report.lines.back()) << c.pszFile;
+    }
+}
+
+// Black until 300 s, white from then on: a run that did not seek to the window's start
+// would begin with black seconds.
+TEST_F(DirectShowFiles, WindowLateInTheFileIsSoughtTo) {
+    CRecord record(300, 60);
+    ASSERT_EQ(1, RunDirectShow(DirectShowFixture("ds_black_then_white.mkv"), &record.video, &m_Report));
+    ASSERT_EQ(60 * 1540, record.video.cbData);
+    EXPECT_EQ(std::vector<int32_t>(60, 2), record.Counts());
+    for (int32_t s : {0, 30, 59}) {
+        EXPECT_GT(record.Cell(kMeanR, s, 0), 250) << "second " << s;
+    }
+    ASSERT_FALSE(m_Report.progress.empty());
+    EXPECT_NEAR(0.5 / 60, m_Report.progress.front(), 1e-9) << "the frame at 300.0 s lies on the window's edge";
+    EXPECT_EQ(361, record.video.nDuration);
+}
+
+TEST_F(DirectShowFiles, DurationIsCutToWholeSeconds) {
+    CRecord record(0, 1);
+    ASSERT_EQ(1, RunDirectShow(DirectShowFixture("ds_12_9_seconds.mkv"), &record.video, &m_Report));
+    EXPECT_EQ(12, record.video.nDuration);
+}
+
+double Diff(const SVideoSignature& a, const SVideoSignature& b) {
+    double dDiff = -1.0;
+    SignVideoDiff(&a, &b, &dDiff, nullptr, 1);
+    return dDiff;
+}
+
+// The two front ends decode and convert differently, but see the same pictures.
+TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
+    struct SClip {
+        const char* pszFile;
+        CRecord direct{0, 3};
+        CRecord ffmpeg{0, 3};
+    };
+    SClip clips[] = {{"mjpeg.avi"}, {"dshow_video.mkv"}};
+    for (SClip& clip : clips) {
+        SCalcReport report;
+        ASSERT_EQ(1, RunDirectShow(DirectShowFixture(clip.pszFile), &clip.direct.video, &report));
+        ASSERT_EQ(1, RunCalc(FixturePath(clip.pszFile), &clip.ffmpeg.video, &report));
+    }
+    const double dSame = Diff(clips[0].direct.video, clips[0].ffmpeg.video);
+    const double dSameOther = Diff(clips[1].direct.video, clips[1].ffmpeg.video);
+    const double dDifferent = Diff(clips[0].direct.video, clips[1].ffmpeg.video);
+    std::printf("SignVideoDiff, shift bound 1: same clip %.3f (mjpeg.avi), %.3f (dshow_video.mkv); "
+                "different clips %.3f\n",
+                dSame, dSameOther, dDifferent);
+    RecordProperty("same_clip", std::to_string(dSame));
+    RecordProperty("different_clips", std::to_string(dDifferent));
+    EXPECT_GE(dSame, 0.0);
+    EXPECT_LT(dSame * 20, dDifferent);
+    EXPECT_LT(dSameOther * 20, dDifferent);
+}
+
+} // namespace
+} // namespace korlan::test
