@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "primitives/cpu_features.h"
 #include "primitives/resize_internal.h"
+#include "primitives/supported_level.h"
 
 namespace {
 
@@ -36,22 +36,27 @@ struct SResizeBuffers {
     explicit SResizeBuffers(SImageSize dst) : abSpec(1 << 16), abWork(1 << 16), abDst((size_t)3 * dst.nWidth * dst.nHeight) {}
 };
 
+// The whole frame into the whole destination, as the engine calls it.
+void ResizeFrame(benchmark::State& state, int32_t nLevel, const SResizeSpec* pSpec, SImageSize dst,
+                 SResizeBuffers& buf) {
+    const ImageStatus status = g_apfnResizeLinear[nLevel + 1](Frame().data(), kFrameStep, buf.abDst.data(),
+                                                              3 * dst.nWidth, {0, 0}, dst, IMG_BORDER_REPLICATE,
+                                                              nullptr, pSpec, buf.abWork.data());
+    if (status != IMG_OK) state.SkipWithError("resize failed");
+    benchmark::DoNotOptimize(buf.abDst.data());
+    benchmark::ClobberMemory();
+}
+
 void ResizeFrameWithRecord(benchmark::State& state, int32_t nLevel) {
     const SImageSize dst{8, 8};
     SResizeBuffers buf(dst);
-    const uint8_t* pFrame = Frame().data();
     for (auto _ : state) {
         int32_t cbSpec = 0, cbInit = 0, cbWork = 0;
         g_apfnGetResizeSpecSize[nLevel + 1](kFrame, dst, IMG_INTERPOLATION_LINEAR, 0, &cbSpec, &cbInit);
         SResizeSpec* pSpec = (SResizeSpec*)buf.abSpec.data();
         g_apfnInitLinearResize[nLevel + 1](kFrame, dst, pSpec);
         g_apfnGetResizeBufferSize[nLevel + 1](pSpec, dst, 3, &cbWork);
-        const ImageStatus status = g_apfnResizeLinear[nLevel + 1](pFrame, kFrameStep, buf.abDst.data(), 3 * dst.nWidth,
-                                                                  {0, 0}, dst, IMG_BORDER_REPLICATE, nullptr, pSpec,
-                                                                  buf.abWork.data());
-        if (status != IMG_OK) state.SkipWithError("resize failed");
-        benchmark::DoNotOptimize(buf.abDst.data());
-        benchmark::ClobberMemory();
+        ResizeFrame(state, nLevel, pSpec, dst, buf);
     }
 }
 
@@ -62,24 +67,9 @@ void ResizeFrameToHalf(benchmark::State& state, int32_t nLevel) {
     buf.abWork.resize(1 << 20);
     SResizeSpec* pSpec = (SResizeSpec*)buf.abSpec.data();
     g_apfnInitLinearResize[nLevel + 1](kFrame, dst, pSpec);
-    const uint8_t* pFrame = Frame().data();
     for (auto _ : state) {
-        const ImageStatus status = g_apfnResizeLinear[nLevel + 1](pFrame, kFrameStep, buf.abDst.data(), 3 * dst.nWidth,
-                                                                  {0, 0}, dst, IMG_BORDER_REPLICATE, nullptr, pSpec,
-                                                                  buf.abWork.data());
-        if (status != IMG_OK) state.SkipWithError("resize failed");
-        benchmark::DoNotOptimize(buf.abDst.data());
-        benchmark::ClobberMemory();
+        ResizeFrame(state, nLevel, pSpec, dst, buf);
     }
-}
-
-int32_t HighestSupportedLevel() {
-    CpuFeatureMask detected = 0;
-    DetectCpuFeatures(&detected);
-    int32_t nLevel = 0;
-    CpuFeatureMask enabled = 0;
-    ChooseCpuLevel(detected, detected, &nLevel, &enabled);
-    return nLevel;
 }
 
 // The console output, then per case the time of level 0 divided by each level's time.

@@ -28,37 +28,36 @@ struct SRoundingGuard {
     ~SRoundingGuard() { std::fesetround(FE_TONEAREST); }
 };
 
-class ResizeFloor : public LevelTest {};
+template <typename T>
+struct SFloorCase {
+    T x, floor;
+};
 
-TEST_P(ResizeFloor, DoubleKnownValuesInEveryRoundingMode) {
-    const FloorDoubleFn pfnFloor = g_aResizeKernels[Level()].pfnFloorDouble;
-    const double d51 = 2251799813685248.0;  // 2^51
-    const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        double x, floor;
-    } kCases[] = {{-0.0, -0.0}, {0.0, 0.0}, {-0.25, -1.0}, {0.75, 0.0}, {d51 + 0.5, d51}, {-(d51 + 0.5), -(d51 + 1)},
-                  {-3.0, -3.0}, {2.5, 2.0}, {-2.5, -3.0}, {1e300, 1e300}, {4503599627370495.5, 4503599627370495.0},
-                  {-1e-310, -1.0}, {inf, inf}, {-inf, -inf}};
+// Every case in every rounding mode; a quiet NaN comes back as it went in.
+template <typename T, size_t N>
+void CheckFloors(T (*pfnFloor)(T), const SFloorCase<T> (&aCases)[N]) {
     SRoundingGuard guard;
     for (int nMode : kRoundingModes) {
         std::fesetround(nMode);
-        for (const auto& c : kCases) EXPECT_TRUE(SameBits(pfnFloor(c.x), c.floor)) << c.x << " mode " << nMode;
-        EXPECT_TRUE(std::isnan(pfnFloor(std::numeric_limits<double>::quiet_NaN())));
+        for (const SFloorCase<T>& c : aCases) EXPECT_TRUE(SameBits(pfnFloor(c.x), c.floor)) << c.x << " mode " << nMode;
+        const T nan = std::numeric_limits<T>::quiet_NaN();
+        EXPECT_TRUE(SameBits(pfnFloor(nan), nan)) << "mode " << nMode;
     }
 }
 
-TEST_P(ResizeFloor, FloatKnownValuesInEveryRoundingMode) {
-    const FloorFloatFn pfnFloor = g_aResizeKernels[Level()].pfnFloorFloat;
-    const struct {
-        float x, floor;
-    } kCases[] = {{-1.5f, -2.0f}, {8388607.5f, 8388607.0f}, {-0.0f, -0.0f}, {-0.5f, -1.0f},
-                  {0.5f, 0.0f},   {-1.0f, -1.0f},           {1e20f, 1e20f}, {-8388607.5f, -8388608.0f}};
-    SRoundingGuard guard;
-    for (int nMode : kRoundingModes) {
-        std::fesetround(nMode);
-        for (const auto& c : kCases) EXPECT_TRUE(SameBits(pfnFloor(c.x), c.floor)) << c.x << " mode " << nMode;
-        EXPECT_TRUE(std::isnan(pfnFloor(std::numeric_limits<float>::quiet_NaN())));
-    }
+class ResizeFloor : public LevelTest {};
+
+TEST_P(ResizeFloor, KnownValuesInEveryRoundingMode) {
+    const double d51 = 2251799813685248.0;  // 2^51
+    const double inf = std::numeric_limits<double>::infinity();
+    const SFloorCase<double> kDoubles[] = {
+        {-0.0, -0.0}, {0.0, 0.0}, {-0.25, -1.0}, {0.75, 0.0}, {d51 + 0.5, d51}, {-(d51 + 0.5), -(d51 + 1)},
+        {-3.0, -3.0}, {2.5, 2.0}, {-2.5, -3.0}, {1e300, 1e300}, {4503599627370495.5, 4503599627370495.0},
+        {-1e-310, -1.0}, {inf, inf}, {-inf, -inf}};
+    CheckFloors(g_aResizeKernels[Level()].pfnFloorDouble, kDoubles);
+    const SFloorCase<float> kFloats[] = {{-1.5f, -2.0f}, {8388607.5f, 8388607.0f}, {-0.0f, -0.0f}, {-0.5f, -1.0f},
+                                         {0.5f, 0.0f},   {-1.0f, -1.0f},           {1e20f, 1e20f}, {-8388607.5f, -8388608.0f}};
+    CheckFloors(g_aResizeKernels[Level()].pfnFloorFloat, kFloats);
 }
 
 // Random values of every magnitude, with extra weight near whole numbers and halves. The

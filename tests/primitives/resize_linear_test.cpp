@@ -207,6 +207,28 @@ TEST_P(ResizeLinearChecks, AllBordersInMemoryComputeTheWholeTileAsInterior) {
 
 KORLAN_INSTANTIATE_FOR_LEVELS(ResizeLinearChecks);
 
+// The engine's per-frame sequence through the dispatched entries.
+TEST(ResizeEntries, SystemFrameToEightByEight) {
+    SImage src(1920, 1080);
+    for (size_t i = 0; i < src.abData.size(); ++i) src.abData[i] = (uint8_t)((i * 2654435761u) >> 13);
+    int32_t cbSpec = 0, cbInit = 0, cbWork = 0;
+    ASSERT_EQ(GetResizeSpecSize({1920, 1080}, {8, 8}, IMG_INTERPOLATION_LINEAR, 0, &cbSpec, &cbInit), IMG_OK);
+    EXPECT_EQ(cbSpec, 912);
+    EXPECT_EQ(cbInit, 64);
+    std::vector<uint8_t> abSpec(cbSpec);
+    SResizeSpec* pSpec = (SResizeSpec*)abSpec.data();
+    ASSERT_EQ(InitLinearResize({1920, 1080}, {8, 8}, pSpec), IMG_OK);
+    ASSERT_EQ(GetResizeBufferSize(pSpec, {8, 8}, 3, &cbWork), IMG_OK);
+    EXPECT_EQ(cbWork, 320);
+    std::vector<uint8_t> abWork(cbWork), abDst(8 * 24);
+    const SResizeSpec& spec = *FindResizeSpec(pSpec);
+    EXPECT_EQ(spec.axisX.nBelow + spec.axisX.nAbove + spec.axisY.nBelow + spec.axisY.nAbove, 0);
+    ASSERT_EQ(ResizeLinear(src.pOrigin, src.nStep, abDst.data(), 24, {0, 0}, {8, 8}, IMG_BORDER_REPLICATE, nullptr,
+                           pSpec, abWork.data()),
+              IMG_OK);
+    EXPECT_EQ(abDst, ReferenceResize(spec, src, {0, 0}, 8, 8, IMG_BORDER_REPLICATE));
+}
+
 TEST(ResizeRoundQ14, OddIntegerPartsRoundAThirdCaseUp) {
     EXPECT_EQ(RoundQ14(8191), 0u);
     EXPECT_EQ(RoundQ14(8192), 1u);

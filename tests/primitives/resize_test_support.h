@@ -11,20 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "primitives/cpu_features.h"
 #include "primitives/resize_internal.h"
+#include "primitives/supported_level.h"
 
 namespace korlan {
 namespace resize_test {
 
-inline int32_t HighestSupportedLevel() {
-    CpuFeatureMask detected = 0;
-    DetectCpuFeatures(&detected);
-    int32_t nLevel = 0;
-    CpuFeatureMask enabled = 0;
-    ChooseCpuLevel(detected, detected, &nLevel, &enabled);
-    return nLevel;
-}
+using ::korlan::HighestSupportedLevel;
 
 #define KORLAN_SKIP_UNSUPPORTED_LEVEL(nLevel)                                                       \
     if ((nLevel) > ::korlan::resize_test::HighestSupportedLevel())                                  \
