@@ -1,7 +1,8 @@
 // ResizeLinear at every supported level: a 1920x1080 B,G,R frame to 8x8 with the record
 // built each time (the library's own per-frame use) and to 960x540 (the kernels' throughput).
 // Ends with each level's speed-up over level 0, measured in the same run (the medians when
-// run with --benchmark_repetitions).
+// run with --benchmark_repetitions). On a shared machine run with --benchmark_repetitions=10
+// --benchmark_enable_random_interleaving=true so that load changes hit every line alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "primitives/resize_internal.h"
-#include "primitives/supported_level.h"
+#include "primitives/runnable_level.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const int32_t nTop = HighestSupportedLevel();
+    const int32_t nTop = HighestRunnableLevel();
     for (int32_t nLevel = 0; nLevel <= nTop; ++nLevel) {
         benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_8x8_with_record/level" + std::to_string(nLevel)).c_str(),
                                      ResizeFrameWithRecord, nLevel);

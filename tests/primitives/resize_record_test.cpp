@@ -212,7 +212,7 @@ void ExactCoordinate(int64_t i, int64_t S, int64_t D, int32_t* pnIndex, int64_t*
 }
 
 TEST(ResizeRecordLevels, RecordsAgreeWithExactArithmeticAndAcrossLevels) {
-    const int32_t nTop = resize_test::HighestSupportedLevel();
+    const int32_t nTop = HighestRunnableLevel();
     const unsigned nSeed = std::random_device{}();
     std::printf("ResizeRecordLevels seed %u\n", nSeed);
     SCOPED_TRACE(testing::Message() << "seed " << nSeed);

@@ -12,21 +12,18 @@
 #include <vector>
 
 #include "primitives/resize_internal.h"
-#include "primitives/supported_level.h"
+#include "primitives/runnable_level.h"
 
 namespace korlan {
 namespace resize_test {
 
-using ::korlan::HighestSupportedLevel;
-
-#define KORLAN_SKIP_UNSUPPORTED_LEVEL(nLevel)                                                       \
-    if ((nLevel) > ::korlan::resize_test::HighestSupportedLevel())                                  \
-    GTEST_SKIP() << "processor level " << (nLevel) << " is not supported by this processor"
-
 /// Test suites parameterised by level, one instance per level.
 class LevelTest : public testing::TestWithParam<int32_t> {
 protected:
-    void SetUp() override { KORLAN_SKIP_UNSUPPORTED_LEVEL(GetParam()); }
+    void SetUp() override {
+        if (GetParam() > HighestRunnableLevel())
+            GTEST_SKIP() << "processor level " << GetParam() << " is not supported by this processor";
+    }
     int32_t Level() const { return GetParam(); }
 };
 
