@@ -28,6 +28,7 @@ public:
     ComPtr() = default;
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
+    ComPtr(ComPtr&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
     ~ComPtr() { Reset(); }
     void Reset() {
         if (m_p != nullptr) {
@@ -38,6 +39,11 @@ public:
     T** Out() {
         Reset();
         return &m_p;
+    }
+    T* Detach() {
+        T* p = m_p;
+        m_p = nullptr;
+        return p;
     }
     void** OutVoid() { return reinterpret_cast<void**>(Out()); }
     T* Get() const { return m_p; }
