@@ -25,7 +25,7 @@ done
 
 # CSV rows of the three repetitions: name,iterations,real_time,...,frames (last column)
 read -r best_layer_ms delivered < <("$program" --benchmark_format=csv "$clip" 2>/dev/null |
-  awk -F, '/BM_DeliverFramesWithoutClock/ { t = $3 + 0; if (best == "" || t < best) best = t; n = $NF }
+  awk -F, '/BM_DeliverFramesWithoutClock/ && $1 !~ /_(mean|median|stddev|cv)"$/ { t = $3 + 0; if (best == "" || t < best) best = t; n = $NF }
            END { printf "%d %d\n", best, n }')
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 "$clip")
 
