@@ -239,6 +239,16 @@ HRESULT CGraph::Stop() {
     if (TakeInjectedFault(EComOperation::Stop, &fault)) {
         return fault.hr;
     }
+    for (auto& pStreamer : m_apStreamers) {
+        if (pStreamer->OnStreamingThread()) {
+            // Joining from inside a callback would wait for itself: ask the streams to end
+            // and leave the join to a Stop from another thread.
+            for (auto& pOther : m_apStreamers) {
+                pOther->Stop();
+            }
+            return VFW_E_WRONG_STATE;
+        }
+    }
     StopStreaming();
     return S_OK;
 }

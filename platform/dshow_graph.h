@@ -34,7 +34,9 @@ public:
     HRESULT STDMETHODCALLTYPE Connect(IPin* ppinOut, IPin* ppinIn) override;
     HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR lpcwstrFileName, LPCWSTR lpcwstrFilterName,
                                               IBaseFilter** ppFilter) override;
-    // IMediaControl. Each Run after a Stop plays again from the start position.
+    // IMediaControl. Each Run after a Stop plays again from the start position. Stop called
+    // from a grabber callback only asks the stream to end. The last reference to the graph must
+    // not be released from a callback.
     HRESULT STDMETHODCALLTYPE Run() override;
     HRESULT STDMETHODCALLTYPE Stop() override;
     // IMediaEventEx

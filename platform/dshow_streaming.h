@@ -30,6 +30,7 @@ public:
     // Ends the thread and waits for it, so that no frame is delivered after the return.
     // Called on the streaming thread itself (from a callback), it only asks the thread to end.
     void Stop();
+    bool OnStreamingThread() const { return m_Thread.get_id() == std::this_thread::get_id(); }
     // True once the stream has ended; *pnEventCode gets EC_COMPLETE or EC_ERRORABORT.
     bool WaitUntil(std::chrono::steady_clock::time_point deadline, long* pnEventCode);
 

@@ -181,6 +181,39 @@ TEST_F(DshowRun, NoCallbackRunsAfterStopReturns) {
     EXPECT_LT(nAtStop, 100u);
 }
 
+// Stops the graph from inside its third callback.
+class CStoppingCallback final : public ISampleGrabberCB {
+public:
+    explicit CStoppingCallback(IMediaControl* pControl) : m_pControl(pControl) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override {
+        if (++m_nFrames == 3) {
+            m_hrStop = m_pControl->Stop();
+        }
+        return S_OK;
+    }
+    IMediaControl* const m_pControl;
+    std::atomic<int> m_nFrames{0};
+    std::atomic<HRESULT> m_hrStop{S_OK};
+};
+
+TEST_F(DshowRun, StopFromInsideACallbackEndsTheStreamWithoutWaitingForItself) {
+    SGrabberGraph graph;
+    ASSERT_NO_FATAL_FAILURE(graph.Build("dshow_av.mp4", 1));
+    CStoppingCallback callback(graph.pControl.Get());
+    ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
+    ASSERT_EQ(S_OK, graph.pGrabber->SetCallback(&callback, 1));
+    ASSERT_EQ(S_OK, graph.pControl->Run());
+    EXPECT_EQ(EC_USERABORT, graph.WaitDone());
+    EXPECT_EQ(VFW_E_WRONG_STATE, callback.m_hrStop.load());
+    EXPECT_EQ(S_OK, graph.pControl->Stop());
+    EXPECT_EQ(3, callback.m_nFrames.load());
+    ASSERT_EQ(S_OK, graph.pGrabber->SetCallback(nullptr, 1));
+}
+
 TEST_F(DshowRun, DecodeErrorEndsTheStreamWithAnErrorEvent) {
     CRecordingCallback callback;
     SGrabberGraph graph;
