@@ -239,18 +239,20 @@ HRESULT CGraph::Stop() {
     if (TakeInjectedFault(EComOperation::Stop, &fault)) {
         return fault.hr;
     }
-    for (auto& pStreamer : m_apStreamers) {
-        if (pStreamer->OnStreamingThread()) {
-            // Joining from inside a callback would wait for itself: ask the streams to end
-            // and leave the join to a Stop from another thread.
-            for (auto& pOther : m_apStreamers) {
-                pOther->Stop();
+    return com::GuardComCall([&] {
+        for (auto& pStreamer : m_apStreamers) {
+            if (pStreamer->OnStreamingThread()) {
+                // Joining from inside a callback would wait for itself: ask the streams to end
+                // and leave the join to a Stop from another thread.
+                for (auto& pOther : m_apStreamers) {
+                    pOther->Stop();
+                }
+                return VFW_E_WRONG_STATE;
             }
-            return VFW_E_WRONG_STATE;
         }
-    }
-    StopStreaming();
-    return S_OK;
+        StopStreaming();
+        return S_OK;
+    });
 }
 
 void CGraph::StopStreaming() {
@@ -273,6 +275,10 @@ HRESULT CGraph::WaitForCompletion(long msTimeout, long* pEvCode) {
     if (!m_bRunning) {
         return VFW_E_WRONG_STATE;
     }
+    return com::GuardComCall([&] { return WaitForStreams(msTimeout, pEvCode); });
+}
+
+HRESULT CGraph::WaitForStreams(long msTimeout, long* pEvCode) {
     const bool bForever = msTimeout < 0; // INFINITE
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(bForever ? 0 : msTimeout);
     long nCode = EC_COMPLETE;

@@ -53,6 +53,7 @@ private:
     HRESULT AddFilterImpl(CFilter* pFilter);
     HRESULT ConnectImpl(CPin& out, CPin& in);
     void StopStreaming();
+    HRESULT WaitForStreams(long msTimeout, long* pEvCode);
     REFERENCE_TIME Duration() const;
 
     std::vector<CFilter*> m_apFilters; // referenced

@@ -37,6 +37,8 @@ CStreamer::~CStreamer() { Stop(); }
 
 HRESULT CStreamer::Start() {
     m_RunStart = std::chrono::steady_clock::now();
+    // Held until m_Thread is set, so that the thread can recognise itself from its first frame.
+    std::lock_guard<std::mutex> lock(m_Mutex);
     try {
         m_Thread = std::thread(&CStreamer::ThreadMain, this);
     } catch (const std::system_error&) {
@@ -66,6 +68,7 @@ bool CStreamer::WaitUntil(std::chrono::steady_clock::time_point deadline, long* 
 }
 
 void CStreamer::ThreadMain() {
+    { std::lock_guard<std::mutex> started(m_Mutex); }
     try {
         Stream();
     } catch (...) {

@@ -73,10 +73,7 @@ TEST_F(DshowRun, FramesAreBottomUpBgrWithZeroPadding) {
     SGrabberGraph graph;
     ASSERT_NO_FATAL_FAILURE(graph.Build("dshow_video.mkv", 0));
     ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
-    ASSERT_EQ(S_OK, graph.pGrabber->SetCallback(&callback, 1));
-    ASSERT_EQ(S_OK, graph.pControl->Run());
-    EXPECT_EQ(EC_COMPLETE, graph.WaitDone());
-    graph.pControl->Stop();
+    EXPECT_EQ(EC_COMPLETE, graph.PlayToEnd(&callback));
     const std::vector<CRecordingCallback::SFrame> frames = callback.Frames();
     ASSERT_EQ(30u, frames.size());
     for (const auto& frame : frames) {
@@ -95,10 +92,7 @@ TEST_F(DshowRun, FramesAreBottomUpBgrWithZeroPadding) {
     ASSERT_NO_FATAL_FAILURE(other.Build("dshow_av.mp4", 1));
     ASSERT_NO_FATAL_FAILURE(SetWindow(other, 0, kSecond / 5));
     ASSERT_NO_FATAL_FAILURE(other.RunWithoutClock());
-    ASSERT_EQ(S_OK, other.pGrabber->SetCallback(&padded, 1));
-    ASSERT_EQ(S_OK, other.pControl->Run());
-    EXPECT_EQ(EC_COMPLETE, other.WaitDone());
-    other.pControl->Stop();
+    EXPECT_EQ(EC_COMPLETE, other.PlayToEnd(&padded));
     const std::vector<CRecordingCallback::SFrame> paddedFrames = padded.Frames();
     ASSERT_EQ(5u, paddedFrames.size());
     for (const auto& frame : paddedFrames) {
@@ -219,14 +213,11 @@ TEST_F(DshowRun, DecodeErrorEndsTheStreamWithAnErrorEvent) {
     SGrabberGraph graph;
     ASSERT_NO_FATAL_FAILURE(graph.Build("dshow_av.mp4", 1));
     ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
-    ASSERT_EQ(S_OK, graph.pGrabber->SetCallback(&callback, 1));
     dshow::SInjectedFault fault;
     fault.eOperation = dshow::EComOperation::Decode;
     fault.nSkip = 10;
     dshow::InjectFault(fault);
-    ASSERT_EQ(S_OK, graph.pControl->Run());
-    EXPECT_EQ(EC_ERRORABORT, graph.WaitDone());
-    graph.pControl->Stop();
+    EXPECT_EQ(EC_ERRORABORT, graph.PlayToEnd(&callback));
     EXPECT_GT(callback.FrameCount(), 0u);
     EXPECT_LE(callback.FrameCount(), 10u);
 }

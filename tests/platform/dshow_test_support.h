@@ -205,6 +205,16 @@ struct SGrabberGraph {
         ASSERT_EQ(S_OK, pMediaFilter->SetSyncSource(nullptr));
     }
 
+    // Registers the callback, runs to the end and stops: the event code, or -1.
+    long PlayToEnd(ISampleGrabberCB* pCallback) {
+        if (pGrabber->SetCallback(pCallback, 1) != S_OK || pControl->Run() != S_OK) {
+            return -1;
+        }
+        const long nCode = WaitDone();
+        pControl->Stop();
+        return nCode;
+    }
+
     // Waits in 100 ms steps, as the front end does; the event code, or -1 after 30 s.
     long WaitDone() {
         for (int i = 0; i < 300; ++i) {
