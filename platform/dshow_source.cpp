@@ -9,40 +9,12 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/wide_path.h"
+
 namespace korlan::dshow {
 namespace {
 
 constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002u); // from the platform's ERROR_FILE_NOT_FOUND
-
-// Invalid UTF-16 (an unpaired surrogate) becomes U+FFFD.
-std::string PathToUtf8(LPCWSTR pwszPath) {
-    std::string utf8;
-    for (const WCHAR* p = pwszPath; *p != 0; ++p) {
-        uint32_t c = *p;
-        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(p[1]) - 0xDC00);
-            ++p;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        if (c < 0x80) {
-            utf8 += static_cast<char>(c);
-        } else if (c < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (c >> 6));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (c >> 12));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (c >> 18));
-            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
 
 HRESULT OpenErrorToResult(int nError) {
     switch (nError) {
@@ -66,7 +38,7 @@ CSourceFilter::~CSourceFilter() { avformat_close_input(&m_pFormat); }
 HRESULT CSourceFilter::Create(LPCWSTR pwszPath, CSourceFilter** ppFilter) {
     *ppFilter = nullptr;
     std::unique_ptr<CSourceFilter> pFilter(new CSourceFilter());
-    const std::string path = PathToUtf8(pwszPath);
+    const std::string path = Utf16ToUtf8(pwszPath);
     int nResult = avformat_open_input(&pFilter->m_pFormat, path.c_str(), nullptr, nullptr);
     if (nResult < 0) {
         return OpenErrorToResult(nResult);

@@ -1,5 +1,8 @@
 // Building graphs: source pins, connections and their refusals, the connected type.
+#include <filesystem>
+
 #include "dshow_test_support.h"
+#include "support/scratch_dir.h"
 
 namespace korlan::test {
 namespace {
@@ -83,6 +86,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SOpenCase{"NotMedia", "dshow_not_media.txt", VFW_E_UNSUPPORTED_STREAM},
                       SOpenCase{"NullPath", nullptr, E_POINTER}),
     [](const ::testing::TestParamInfo<SOpenCase>& info) { return std::string(info.param.pszName); });
+
+TEST_F(DshowGraph, OpensAFileWhoseNameIsNotAscii) {
+    SScratchDir dir;
+    // "Zürich_видео_" then U+1F600, which takes a surrogate pair in UTF-16.
+    const std::string utf8Name = "Z\xC3\xBCrich_\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE_\xF0\x9F\x98\x80.mkv";
+    std::filesystem::copy_file(std::string(KORLAN_FIXTURE_DIR) + "/dshow_video.mkv", dir.Path(utf8Name));
+    const std::u16string path =
+        dir.WidePath("") + u"Z\u00FCrich_\u0432\u0438\u0434\u0435\u043E_\U0001F600.mkv";
+    ComPtr<IBaseFilter> pSource;
+    EXPECT_EQ(S_OK, m_pGraph->AddSourceFilter(path.c_str(), u"Source", pSource.Out()));
+    EXPECT_EQ((std::vector<PIN_DIRECTION>{PINDIR_OUTPUT}), Directions(pSource.Get()));
+}
 
 TEST_F(DshowGraph, ConnectJoinsOnlyDecodableVideoToAnAcceptingInput) {
     ComPtr<IBaseFilter> pSource;
