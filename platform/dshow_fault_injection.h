@@ -66,6 +66,16 @@ HRESULT FailHandOut(const SInjectedFault& fault, TInterface** pp) {
     return fault.hr;
 }
 
+// For QueryInterface: true, with the result in *phr, when an injected fault answers the call.
+inline bool TakeQueryInterfaceFault(REFIID riid, void** ppv, HRESULT* phr) {
+    SInjectedFault fault;
+    if (!TakeInjectedFault(EComOperation::QueryInterface, riid, &fault)) {
+        return false;
+    }
+    *phr = FailHandOut(fault, ppv);
+    return true;
+}
+
 } // namespace korlan::dshow
 
 #endif // KORLAN_PLATFORM_DSHOW_FAULT_INJECTION_H

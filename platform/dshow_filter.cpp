@@ -20,9 +20,9 @@ public:
     ~CEnumPins() override { m_Filter.Release(); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        SInjectedFault fault;
-        if (TakeInjectedFault(EComOperation::QueryInterface, riid, &fault)) {
-            return FailHandOut(fault, ppv);
+        HRESULT hrFault;
+        if (TakeQueryInterfaceFault(riid, ppv, &hrFault)) {
+            return hrFault;
         }
         if (ppv == nullptr) {
             return E_POINTER;
@@ -107,9 +107,9 @@ HRESULT MakeRgb24MediaType(const SVideoFormat& format, AM_MEDIA_TYPE* pType) {
 }
 
 HRESULT CPin::QueryInterface(REFIID riid, void** ppv) {
-    SInjectedFault fault;
-    if (TakeInjectedFault(EComOperation::QueryInterface, riid, &fault)) {
-        return FailHandOut(fault, ppv);
+    HRESULT hrFault;
+    if (TakeQueryInterfaceFault(riid, ppv, &hrFault)) {
+        return hrFault;
     }
     if (ppv == nullptr) {
         return E_POINTER;
@@ -138,9 +138,9 @@ HRESULT CPin::QueryDirection(PIN_DIRECTION* pPinDir) {
 }
 
 HRESULT CFilter::QueryInterface(REFIID riid, void** ppv) {
-    SInjectedFault fault;
-    if (TakeInjectedFault(EComOperation::QueryInterface, riid, &fault)) {
-        return FailHandOut(fault, ppv);
+    HRESULT hrFault;
+    if (TakeQueryInterfaceFault(riid, ppv, &hrFault)) {
+        return hrFault;
     }
     return QueryInterfaceImpl(riid, ppv);
 }

@@ -39,9 +39,9 @@ CGraph::~CGraph() {
 }
 
 HRESULT CGraph::QueryInterface(REFIID riid, void** ppv) {
-    SInjectedFault fault;
-    if (TakeInjectedFault(EComOperation::QueryInterface, riid, &fault)) {
-        return FailHandOut(fault, ppv);
+    HRESULT hrFault;
+    if (TakeQueryInterfaceFault(riid, ppv, &hrFault)) {
+        return hrFault;
     }
     return QueryInterfaceImpl(riid, ppv);
 }
