@@ -45,12 +45,22 @@ static inline void HorizontalQuadGathered(const uint8_t* pSrcRow, const int32_t*
                    _mm_loadu_si128((const __m128i*)psPairs), psOut);
 }
 
+// Gathered loads do not start the hardware's stream prefetch as plain loads do, so the
+// gathered kernels fetch the row this many columns ahead themselves (a hint: it cannot fault).
+static const uint32_t kPrefetchColumns = 64;
+
+static inline void PrefetchColumn(const uint8_t* pSrcRow, const int32_t* pnColumnOffset, uint32_t j, uint32_t nCols) {
+    if (j + kPrefetchColumns < nCols) _mm_prefetch((const char*)(pSrcRow + pnColumnOffset[j + kPrefetchColumns]), _MM_HINT_T0);
+}
+
 // From column j on: eight pixels, then four, then one at a time.
 static inline void HorizontalGatheredTail(const uint8_t* pSrcRow, uint32_t j, uint32_t nCols,
                                           const int32_t* pnColumnOffset, const uint16_t* psColumnWeights,
                                           int16_t* psOut) {
-    for (; j + 8 <= nCols; j += 8)
+    for (; j + 8 <= nCols; j += 8) {
+        PrefetchColumn(pSrcRow, pnColumnOffset, j, nCols);
         HorizontalOctGathered(pSrcRow, pnColumnOffset + j, psColumnWeights + 2 * j, psOut + 3 * j);
+    }
     if (j + 4 <= nCols) {
         HorizontalQuadGathered(pSrcRow, pnColumnOffset + j, psColumnWeights + 2 * j, psOut + 3 * j);
         j += 4;

@@ -53,8 +53,10 @@ static inline void HorizontalSixteenGathered(const uint8_t* pSrcRow, const int32
 void ResizeRowHorizontal(const uint8_t* pSrcRow, uint32_t nCols, const int32_t* pnColumnOffset,
                          const uint16_t* psColumnWeights, int16_t* psOut) {
     uint32_t j = 0;
-    for (; j + 16 <= nCols; j += 16)
+    for (; j + 16 <= nCols; j += 16) {
+        PrefetchColumn(pSrcRow, pnColumnOffset, j, nCols);
         HorizontalSixteenGathered(pSrcRow, pnColumnOffset + j, psColumnWeights + 2 * j, psOut + 3 * j);
+    }
     HorizontalGatheredTail(pSrcRow, j, nCols, pnColumnOffset, psColumnWeights, psOut);
 }
 
