@@ -1,0 +1,35 @@
+// Which processor levels this machine can run, read straight from CPUID (not through the
+// library's feature cache, which some tests overwrite on purpose).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "primitives/cpu_features.h"
+
+namespace korlan {
+namespace testing_support {
+
+/// The level the library chooses for this processor; every level up to it can run here.
+inline int32_t HighestRunnableLevel() {
+    SCpuidReadings readings;
+    ReadCpuid(&readings);
+    const CpuFeatureMask detected = ComputeCpuFeatures(readings);
+    int32_t nLevel = 0;
+    CpuFeatureMask enabled = 0;
+    ChooseCpuLevel(detected, detected, &nLevel, &enabled);
+    return nLevel;
+}
+
+inline std::string LevelName(int32_t nLevel) { return "Level" + std::to_string(nLevel); }
+
+} // namespace testing_support
+} // namespace korlan
+
+/// Skips the current test, saying why, when the processor cannot run nLevel.
+#define KORLAN_SKIP_UNLESS_RUNNABLE(nLevel)                                                        \
+    do {                                                                                           \
+        if ((nLevel) > ::korlan::testing_support::HighestRunnableLevel())                          \
+            GTEST_SKIP() << "this processor cannot run level " << (nLevel) << " (highest is "     \
+                         << ::korlan::testing_support::HighestRunnableLevel() << ")";              \
+    } while (0)
