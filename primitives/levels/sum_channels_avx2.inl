@@ -1,7 +1,6 @@
 // Tiled 256-bit channel-sum kernel of levels 4 and 5, included inside namespace
 // korlan::levelN by those level units. The includer provides <immintrin.h>, <stdint.h> and
-// three helpers in its own encoding:
-//   KeepEvenBytes(v)   v with the odd byte of every 16-bit lane cleared
+// two helpers in its own encoding:
 //   KeepLowWords(v)    v with the upper 16 bits of every 32-bit lane cleared
 //   StoreThreeDoubles(p, v)  lanes 0 to 2 of v to p[0..2], nothing to p[3]
 //
@@ -11,11 +10,11 @@
 namespace {
 
 // A step is 32 pixels, 96 bytes, read as three 32-byte vectors v0, v1, v2. Byte b of vj is
-// channel (2j + b) mod 3, so the even bytes of v0 share their channel pattern with the odd
-// bytes of v1, and so on round: three 16-bit accumulators hold every byte of a step,
-// two bytes a lane. Lane i of a is channel 2i mod 3, of b (2i + 2) mod 3, of c (2i + 1) mod 3.
+// channel (2j + b) mod 3. Per vector two 16-bit accumulators run: w[j] adds the vector's
+// 16-bit words as they are (modulo 2^16), o[j] its odd bytes. The even bytes' sum is then
+// w[j] - 256 * o[j] modulo 2^16, exact because it stays below 2^16.
 struct SWordLanes {
-    __m256i a, b, c;
+    __m256i w[3], o[3];
 };
 
 // 32-bit lanes: lane m of x is channel m mod 3, of y (m + 1) mod 3, of z (m + 2) mod 3.
@@ -23,17 +22,21 @@ struct SIntLanes {
     __m256i x, y, z;
 };
 
-inline void ClearWords(SWordLanes* p) { p->a = p->b = p->c = _mm256_setzero_si256(); }
+inline void ClearWords(SWordLanes* p) {
+    for (int j = 0; j < 3; ++j) p->w[j] = p->o[j] = _mm256_setzero_si256();
+}
 
-inline void AddStep(SWordLanes* p, __m256i v0, __m256i v1, __m256i v2) {
-    p->a = _mm256_add_epi16(p->a, _mm256_add_epi16(KeepEvenBytes(v0), _mm256_srli_epi16(v1, 8)));
-    p->b = _mm256_add_epi16(p->b, _mm256_add_epi16(KeepEvenBytes(v1), _mm256_srli_epi16(v2, 8)));
-    p->c = _mm256_add_epi16(p->c, _mm256_add_epi16(KeepEvenBytes(v2), _mm256_srli_epi16(v0, 8)));
+inline void AddStep(SWordLanes* p, const __m256i (&v)[3]) {
+    for (int j = 0; j < 3; ++j) {
+        p->w[j] = _mm256_add_epi16(p->w[j], v[j]);
+        p->o[j] = _mm256_add_epi16(p->o[j], _mm256_srli_epi16(v[j], 8));
+    }
 }
 
 inline void AddFullStep(SWordLanes* p, const uint8_t* pPixels) {
     const __m256i* pv = reinterpret_cast<const __m256i*>(pPixels);
-    AddStep(p, _mm256_loadu_si256(pv), _mm256_loadu_si256(pv + 1), _mm256_loadu_si256(pv + 2));
+    const __m256i v[3] = {_mm256_loadu_si256(pv), _mm256_loadu_si256(pv + 1), _mm256_loadu_si256(pv + 2)};
+    AddStep(p, v);
 }
 
 // The last 4 to 28 pixels of a step's worth, in whole 32-bit words, each enabled by its own
@@ -42,18 +45,25 @@ inline void AddPartialStep(SWordLanes* p, const uint8_t* pPixels, int32_t nPixel
     const int32_t nWords = nPixels / 4 * 3;
     const __m256i index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const int* pw = reinterpret_cast<const int*>(pPixels);
-    const __m256i v0 = _mm256_maskload_epi32(pw, _mm256_cmpgt_epi32(_mm256_set1_epi32(nWords), index));
-    __m256i v1 = _mm256_setzero_si256(), v2 = _mm256_setzero_si256();
-    if (nWords > 8) v1 = _mm256_maskload_epi32(pw + 8, _mm256_cmpgt_epi32(_mm256_set1_epi32(nWords - 8), index));
-    if (nWords > 16) v2 = _mm256_maskload_epi32(pw + 16, _mm256_cmpgt_epi32(_mm256_set1_epi32(nWords - 16), index));
-    AddStep(p, v0, v1, v2);
+    __m256i v[3] = {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    for (int j = 0; j < 3 && nWords > 8 * j; ++j)
+        v[j] = _mm256_maskload_epi32(pw + 8 * j, _mm256_cmpgt_epi32(_mm256_set1_epi32(nWords - 8 * j), index));
+    AddStep(p, v);
 }
 
-// Low half of a 32-bit lane m is 16-bit lane 2m, the high half 2m + 1.
-inline void WidenWords(const SWordLanes& w, SIntLanes* p) {
-    p->x = _mm256_add_epi32(p->x, _mm256_add_epi32(KeepLowWords(w.a), _mm256_srli_epi32(w.c, 16)));
-    p->y = _mm256_add_epi32(p->y, _mm256_add_epi32(_mm256_srli_epi32(w.b, 16), KeepLowWords(w.c)));
-    p->z = _mm256_add_epi32(p->z, _mm256_add_epi32(_mm256_srli_epi32(w.a, 16), KeepLowWords(w.b)));
+// The even bytes of v0 share their channel pattern with the odd bytes of v1, and so on
+// round: lane i of a is channel 2i mod 3, of b (2i + 2) mod 3, of c (2i + 1) mod 3, with at
+// most 16 bytes (4,080) a lane. The low half of a 32-bit lane m is 16-bit lane 2m, the high
+// half 2m + 1.
+inline void WidenWords(const SWordLanes& s, SIntLanes* p) {
+    __m256i e[3];
+    for (int j = 0; j < 3; ++j) e[j] = _mm256_sub_epi16(s.w[j], _mm256_slli_epi16(s.o[j], 8));
+    const __m256i a = _mm256_add_epi16(e[0], s.o[1]);
+    const __m256i b = _mm256_add_epi16(e[1], s.o[2]);
+    const __m256i c = _mm256_add_epi16(e[2], s.o[0]);
+    p->x = _mm256_add_epi32(p->x, _mm256_add_epi32(KeepLowWords(a), _mm256_srli_epi32(c, 16)));
+    p->y = _mm256_add_epi32(p->y, _mm256_add_epi32(_mm256_srli_epi32(b, 16), KeepLowWords(c)));
+    p->z = _mm256_add_epi32(p->z, _mm256_add_epi32(_mm256_srli_epi32(a, 16), KeepLowWords(b)));
 }
 
 inline void AddPixels(const uint8_t* p, int32_t nPixels, uint32_t* pTotals) {
@@ -75,6 +85,8 @@ __m128i SumTile(const uint8_t* pSrc, int64_t nStep, int32_t nWidth, int32_t nHei
         int32_t n = nWidth;
         for (; n >= 256; n -= 256) {
             ClearWords(&words);
+            // Fully unrolled, the eight steps run out of registers at level 4.
+            _Pragma("GCC unroll 2")
             for (int i = 0; i < 8; ++i, p += 96) AddFullStep(&words, p);
             WidenWords(words, &ints);
         }

@@ -8,7 +8,6 @@ namespace korlan {
 namespace level4 {
 namespace {
 
-inline __m256i KeepEvenBytes(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi16(0x00FF)); }
 inline __m256i KeepLowWords(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)); }
 inline void StoreThreeDoubles(double* p, __m256d v) {
     _mm256_maskstore_pd(p, _mm256_setr_epi64x(-1, -1, -1, 0), v);

@@ -1,5 +1,5 @@
-// Channel sums at level 5: the tiled kernel of level 4 on 256-bit registers, selecting bytes,
-// words and output lanes with AVX-512 mask registers (no 512-bit operation).
+// Channel sums at level 5: the tiled kernel of level 4 in AVX-512 encodings on 256-bit
+// registers, selecting words and output lanes with mask registers (no 512-bit operation).
 #include <immintrin.h>
 #include <stdint.h>
 
@@ -9,7 +9,6 @@ namespace korlan {
 namespace level5 {
 namespace {
 
-inline __m256i KeepEvenBytes(__m256i v) { return _mm256_maskz_mov_epi8(0x55555555u, v); }
 inline __m256i KeepLowWords(__m256i v) { return _mm256_maskz_mov_epi16(0x5555, v); }
 inline void StoreThreeDoubles(double* p, __m256d v) { _mm256_mask_storeu_pd(p, 0x7, v); }
 
