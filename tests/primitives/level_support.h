@@ -2,8 +2,11 @@
 // library's feature cache, which some tests overwrite on purpose).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 #include "primitives/cpu_features.h"
 
@@ -22,6 +25,14 @@ inline int32_t HighestRunnableLevel() {
 }
 
 inline std::string LevelName(int32_t nLevel) { return "Level" + std::to_string(nLevel); }
+
+/// Names the instances of tests over (level, case) "Level<N>_<case's pszName>".
+struct SLevelAndCaseName {
+    template <typename T>
+    std::string operator()(const testing::TestParamInfo<std::tuple<int32_t, T>>& info) const {
+        return LevelName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).pszName;
+    }
+};
 
 } // namespace testing_support
 } // namespace korlan

@@ -188,10 +188,7 @@ const SBigRegion kBigRegions[] = {
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, SumChannelsOfBigRegions,
                          testing::Combine(testing::Range(0, kCpuLevelCount), testing::ValuesIn(kBigRegions)),
-                         [](const testing::TestParamInfo<std::tuple<int32_t, SBigRegion>>& info) {
-                             return testing_support::LevelName(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).pszName;
-                         });
+                         testing_support::SLevelAndCaseName());
 
 TEST(SumImageChannels, EntryDispatchesToTheChosenLevel) {
     KORLAN_TRACE_SEED();

@@ -61,10 +61,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Levels0To3, PixelSumKernel,
                          testing::Combine(testing::Range(0, 4), testing::ValuesIn(kKernels)),
-                         [](const testing::TestParamInfo<std::tuple<int32_t, SKernelKind>>& info) {
-                             return testing_support::LevelName(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).pszName;
-                         });
+                         testing_support::SLevelAndCaseName());
 
 // Widths around the 16-byte blocks of the gray kernel and the 512-pixel blocks of the others;
 // rows at every alignment, the region ending before an inaccessible page.
