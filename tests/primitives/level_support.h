@@ -1,5 +1,4 @@
-// Which processor levels this machine can run, read straight from CPUID (not through the
-// library's feature cache, which some tests overwrite on purpose).
+// Test names and skips for tests that run every processor level.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,21 +7,12 @@
 #include <string>
 #include <tuple>
 
-#include "primitives/cpu_features.h"
+#include "primitives/runnable_level.h"
 
 namespace korlan {
 namespace testing_support {
 
-/// The level the library chooses for this processor; every level up to it can run here.
-inline int32_t HighestRunnableLevel() {
-    SCpuidReadings readings;
-    ReadCpuid(&readings);
-    const CpuFeatureMask detected = ComputeCpuFeatures(readings);
-    int32_t nLevel = 0;
-    CpuFeatureMask enabled = 0;
-    ChooseCpuLevel(detected, detected, &nLevel, &enabled);
-    return nLevel;
-}
+using ::korlan::HighestRunnableLevel;
 
 inline std::string LevelName(int32_t nLevel) { return "Level" + std::to_string(nLevel); }
 
