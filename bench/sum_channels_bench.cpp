@@ -1,9 +1,9 @@
 // Channel sums of one 1920x1080 B,G,R frame at every level this processor runs, against a
 // plain scalar loop and a pure read of the same bytes (memchr for a byte that is absent),
-// all in one run. Prints a table of ratios after Google Benchmark's own output.
+// all in one run. Prints a table of ratios after Google Benchmark's own output; use
+// --benchmark_repetitions for medians on a busy machine.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "primitives/level_support.h"
 #include "primitives/sum_channels_internal.h"
 #include "primitives/sum_reference.h"
@@ -73,50 +74,21 @@ BENCHMARK(BM_ScalarLoop);
 BENCHMARK(BM_PureRead);
 BENCHMARK(BM_SumImageChannels)->DenseRange(0, kCpuLevelCount - 1)->ArgName("level");
 
-// Keeps each benchmark's time per frame (the median over --benchmark_repetitions), then
-// prints it against the two baselines.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::map<std::string, std::vector<double>> samples;
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                samples[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-        for (auto& entry : samples) {
-            std::vector<double>& ad = entry.second;
-            std::sort(ad.begin(), ad.end());
-            m_times[entry.first] = ad[ad.size() / 2];
-        }
-        ConsoleReporter::ReportRuns(runs);
+// Each level's time per frame against the scalar loop and the pure read.
+void PrintRatios(const std::map<std::string, double>& times) {
+    const auto itScalar = times.find("BM_ScalarLoop");
+    const auto itRead = times.find("BM_PureRead");
+    if (itScalar == times.end() || itRead == times.end()) return;
+    const double dFrameBytes = double(kStep) * kHeight;
+    std::printf("\n%-32s %10s %10s %14s %14s\n", "1920x1080 B,G,R frame", "us/frame", "1e9 B/s",
+                "x scalar loop", "time / read");
+    for (const auto& entry : times) {
+        const double dNs = entry.second; // the benchmarks' default unit
+        std::printf("%-32s %10.1f %10.2f %14.2f %14.2f\n", entry.first.c_str(), dNs / 1e3, dFrameBytes / dNs,
+                    itScalar->second / dNs, dNs / itRead->second);
     }
-
-    void PrintRatios() const {
-        const auto itScalar = m_times.find("BM_ScalarLoop");
-        const auto itRead = m_times.find("BM_PureRead");
-        if (itScalar == m_times.end() || itRead == m_times.end()) return;
-        const double dFrameBytes = double(kStep) * kHeight;
-        std::printf("\n%-32s %10s %10s %14s %14s\n", "1920x1080 B,G,R frame", "us/frame", "1e9 B/s",
-                    "x scalar loop", "time / read");
-        for (const auto& entry : m_times) {
-            // Times are in the benchmarks' default unit, nanoseconds.
-            const double dNs = entry.second;
-            std::printf("%-32s %10.1f %10.2f %14.2f %14.2f\n", entry.first.c_str(), dNs / 1e3,
-                        dFrameBytes / dNs, itScalar->second / dNs, dNs / itRead->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenPrint(argc, argv, PrintRatios); }
