@@ -64,10 +64,8 @@ TEST_P(ResizeFloor, KnownValuesInEveryRoundingMode) {
 // expected floors come from the C library under the default mode, where it is exact (under
 // round-down it gives -0.0 for small positive values).
 TEST_P(ResizeFloor, RandomValuesMatchStdFloor) {
-    const unsigned nSeed = std::random_device{}();
-    std::printf("ResizeFloor seed %u\n", nSeed);
-    SCOPED_TRACE(testing::Message() << "seed " << nSeed);
-    std::mt19937_64 rng(nSeed);
+    KORLAN_TRACE_SEED();
+    std::mt19937_64 rng(resize_test::PrintedTestSeed("ResizeFloor"));
     std::vector<double> adValues, adFloors;
     std::vector<float> afValues, afFloors;
     for (int i = 0; i < 20000; ++i) {

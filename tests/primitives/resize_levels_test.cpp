@@ -18,18 +18,11 @@ using resize_test::ReadTile;
 using resize_test::ReferenceResize;
 using resize_test::SImage;
 
-unsigned PrintedSeed(const char* pszTest) {
-    const unsigned nSeed = std::random_device{}();
-    std::printf("%s seed %u\n", pszTest, nSeed);
-    return nSeed;
-}
-
 class ResizeLevels : public LevelTest {};
 
 TEST_P(ResizeLevels, RandomImagesTilesAndBordersMatchTheReference) {
-    const unsigned nSeed = PrintedSeed("ResizeLevels");
-    SCOPED_TRACE(testing::Message() << "seed " << nSeed);
-    std::mt19937 rng(nSeed);
+    KORLAN_TRACE_SEED();
+    std::mt19937 rng(resize_test::PrintedTestSeed("ResizeLevels"));
     auto uniform = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     const int32_t kBorders[] = {1, 3, 4, 0xF0, 0xF1, 0xF3, 0x11, 0x23, 0x41, 0x83, 0x31, 0xC3, 0x71, 0xB3};
     for (int iCase = 0; iCase < 400; ++iCase) {
@@ -155,9 +148,8 @@ TEST_P(ResizeLevels, RowKernelsOnKnownValues) {
 }
 
 TEST_P(ResizeLevels, RowKernelsMatchTheScalarFormulasOnRandomRows) {
-    const unsigned nSeed = PrintedSeed("ResizeLevels kernels");
-    SCOPED_TRACE(testing::Message() << "seed " << nSeed);
-    std::mt19937 rng(nSeed);
+    KORLAN_TRACE_SEED();
+    std::mt19937 rng(resize_test::PrintedTestSeed("ResizeLevels kernels"));
     const SResizeKernels& kernels = g_aResizeKernels[Level()];
     for (int iCase = 0; iCase < 200; ++iCase) {
         const int32_t nCols = (int32_t)(rng() % 90) + 1, nSrcPixels = (int32_t)(rng() % 120) + 2;

@@ -213,10 +213,8 @@ void ExactCoordinate(int64_t i, int64_t S, int64_t D, int32_t* pnIndex, int64_t*
 
 TEST(ResizeRecordLevels, RecordsAgreeWithExactArithmeticAndAcrossLevels) {
     const int32_t nTop = HighestRunnableLevel();
-    const unsigned nSeed = std::random_device{}();
-    std::printf("ResizeRecordLevels seed %u\n", nSeed);
-    SCOPED_TRACE(testing::Message() << "seed " << nSeed);
-    std::mt19937 rng(nSeed);
+    KORLAN_TRACE_SEED();
+    std::mt19937 rng(resize_test::PrintedTestSeed("ResizeRecordLevels"));
     std::uniform_int_distribution<int32_t> size(2, 3000);
     for (int iCase = 0; iCase < 300; ++iCase) {
         const SImageSize src{size(rng), size(rng)};

@@ -7,15 +7,24 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "primitives/resize_internal.h"
 #include "primitives/runnable_level.h"
+#include "primitives/test_seed.h"
 
 namespace korlan {
 namespace resize_test {
+
+/// The run's seed (KORLAN_TEST_SEED repeats it), printed once per test that uses it.
+inline uint32_t PrintedTestSeed(const char* pszTest) {
+    const uint32_t nSeed = testing_support::TestSeed();
+    std::printf("%s: random seed %u\n", pszTest, nSeed);
+    return nSeed;
+}
 
 /// Test suites parameterised by level, one instance per level.
 class LevelTest : public testing::TestWithParam<int32_t> {
