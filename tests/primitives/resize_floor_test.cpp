@@ -3,7 +3,6 @@
 
 #include <cfenv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>

@@ -2,7 +2,6 @@
 // on any byte outside the source rows' pixels, and the row kernels and the row cache alone.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 #include "resize_test_support.h"

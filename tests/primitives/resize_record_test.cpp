@@ -1,7 +1,6 @@
 // The resize record: size queries, the record's layout and tables, the work-buffer size.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 #include "resize_test_support.h"
