@@ -1,6 +1,8 @@
 #ifndef _WIN32
 #include "platform/dshow_decoder.h"
 
+#include <string.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,6 +10,13 @@ extern "C" {
 }
 
 namespace korlan::dshow {
+namespace {
+
+// Converted rows are as long as the width rounded up to this many pixels, plus the slack.
+constexpr int kConvertedPixelAlign = 64;
+constexpr int kConvertedSlack = 64;
+
+} // namespace
 
 CDecodeChain::CDecodeChain(CPin& sourcePin, AVStream* pStream) : m_SourcePin(sourcePin), m_pStream(pStream) {}
 
@@ -47,8 +56,10 @@ HRESULT CDecodeChain::Open() {
     if (rate.num > 0 && rate.den > 0) {
         m_Format.llAvgTimePerFrame = av_rescale(10000000, rate.den, rate.num);
     }
-    // Zero-filled once: the converter never writes the row padding.
+    // Zero-filled once: the row copies never write the row padding.
     m_Buffer.assign(m_Format.ImageSize(), 0);
+    m_nConvertedStep = FFALIGN(m_Format.nWidth, kConvertedPixelAlign) * 3 + kConvertedSlack;
+    m_Converted.assign(static_cast<size_t>(m_nConvertedStep) * m_Format.nHeight, 0);
     return S_OK;
 }
 
@@ -66,13 +77,20 @@ bool CDecodeChain::Convert(const AVFrame* pFrame) {
     if (m_pScaler == nullptr) {
         return false;
     }
-    // Bottom-up: the first output row is written at the end of the buffer.
-    const int nStep = m_Format.RowStep();
-    uint8_t* apDst[4] = {m_Buffer.data() + static_cast<size_t>(nStep) * (m_Format.nHeight - 1), nullptr, nullptr,
-                         nullptr};
-    const int anDstStride[4] = {-nStep, 0, 0, 0};
-    return sws_scale(m_pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, apDst, anDstStride) ==
-           m_Format.nHeight;
+    uint8_t* apDst[4] = {m_Converted.data(), nullptr, nullptr, nullptr};
+    const int anDstStride[4] = {m_nConvertedStep, 0, 0, 0};
+    if (sws_scale(m_pScaler, pFrame->data, pFrame->linesize, 0, pFrame->height, apDst, anDstStride) !=
+        m_Format.nHeight) {
+        return false;
+    }
+    // Bottom-up: the picture's first row goes to the end of the buffer.
+    const size_t nStep = static_cast<size_t>(m_Format.RowStep());
+    const size_t nRowBytes = static_cast<size_t>(m_Format.nWidth) * 3;
+    for (int y = 0; y < m_Format.nHeight; ++y) {
+        memcpy(m_Buffer.data() + nStep * static_cast<size_t>(m_Format.nHeight - 1 - y),
+               m_Converted.data() + static_cast<size_t>(m_nConvertedStep) * y, nRowBytes);
+    }
+    return true;
 }
 
 } // namespace korlan::dshow

@@ -51,6 +51,10 @@ private:
     SwsContext* m_pScaler = nullptr;
     SVideoFormat m_Format;
     std::vector<BYTE> m_Buffer;
+    // libswscale may write past the end of an output row (24 bytes at width 200): it converts
+    // into these roomier top-down rows first, and only whole rows are copied into m_Buffer.
+    std::vector<BYTE> m_Converted;
+    int m_nConvertedStep = 0;
 };
 
 } // namespace korlan::dshow

@@ -74,9 +74,20 @@ public:
 private:
     void Log(const KorlanChar16* pwszLine) const { LogFormatted(m_pfnLog, pwszLine); }
     bool Succeeded(HRESULT hr, const KorlanChar16* pwszFailed) const;
-    // A call that hands out an interface: it must succeed and hand out one.
-    bool Obtained(HRESULT hr, const void* pInterface, const KorlanChar16* pwszFailed,
-                  const KorlanChar16* pwszNull) const;
+    // A call that hands out an interface: it must succeed and hand out one. The interface is
+    // taken by reference so that it is read after the call in the first argument has run.
+    template <class T>
+    bool Obtained(HRESULT hr, T* const& rpInterface, const KorlanChar16* pwszFailed,
+                  const KorlanChar16* pwszNull) const {
+        if (!Succeeded(hr, pwszFailed)) {
+            return false;
+        }
+        if (rpInterface == nullptr) {
+            Log(pwszNull);
+            return false;
+        }
+        return true;
+    }
 
     bool BuildGraph(const KorlanChar16* pwszPath);
     bool AttachAdapter();
@@ -101,18 +112,6 @@ private:
 bool CDirectShowCalc::Succeeded(HRESULT hr, const KorlanChar16* pwszFailed) const {
     if (FAILED(hr)) {
         Log(pwszFailed);
-        return false;
-    }
-    return true;
-}
-
-bool CDirectShowCalc::Obtained(HRESULT hr, const void* pInterface, const KorlanChar16* pwszFailed,
-                               const KorlanChar16* pwszNull) const {
-    if (!Succeeded(hr, pwszFailed)) {
-        return false;
-    }
-    if (pInterface == nullptr) {
-        Log(pwszNull);
         return false;
     }
     return true;

@@ -103,7 +103,7 @@ TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
     for (SClip& clip : clips) {
         SCalcReport report;
         ASSERT_EQ(1, RunDirectShow(DirectShowFixture(clip.pszFile), &clip.direct.video, &report));
-        ASSERT_EQ(1, RunCalc(FixturePath(clip.pszFile), &clip.ffmpeg.video, &report));
+        ASSERT_EQ(1, RunCalc(FixturePath(std::string(clip.pszFile)), &clip.ffmpeg.video, &report));
     }
     const double dSame = Diff(clips[0].direct.video, clips[0].ffmpeg.video);
     const double dSameOther = Diff(clips[1].direct.video, clips[1].ffmpeg.video);

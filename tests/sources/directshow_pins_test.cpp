@@ -51,6 +51,7 @@ public:
         *ppPin = pPin; // NULL pins in the list are handed out as NULL with S_OK
         return S_OK;
     }
+    void Restart() { m_nNext = 0; }
 
 private:
     std::vector<CFakePin*> m_apPins;
@@ -65,6 +66,7 @@ public:
             *ppEnum = nullptr;
             return S_OK;
         }
+        m_Enum.Restart(); // one enumerator object, handed out fresh each time
         m_Enum.AddRef();
         *ppEnum = &m_Enum;
         return S_OK;
