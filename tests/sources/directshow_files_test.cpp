@@ -99,7 +99,7 @@ TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
         CRecord direct{0, 3};
         CRecord ffmpeg{0, 3};
     };
-    SClip clips[] = {{"mjpeg.avi"}, {"dshow_video.mkv"}};
+    SClip clips[] = {{"h264.mp4"}, {"dshow_video.mkv"}};
     for (SClip& clip : clips) {
         SCalcReport report;
         ASSERT_EQ(1, RunDirectShow(DirectShowFixture(clip.pszFile), &clip.direct.video, &report));
@@ -108,7 +108,7 @@ TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
     const double dSame = Diff(clips[0].direct.video, clips[0].ffmpeg.video);
     const double dSameOther = Diff(clips[1].direct.video, clips[1].ffmpeg.video);
     const double dDifferent = Diff(clips[0].direct.video, clips[1].ffmpeg.video);
-    std::printf("SignVideoDiff, shift bound 1: same clip %.3f (mjpeg.avi), %.3f (dshow_video.mkv); "
+    std::printf("SignVideoDiff, shift bound 1: same clip %.3f (h264.mp4), %.3f (dshow_video.mkv); "
                 "different clips %.3f\n",
                 dSame, dSameOther, dDifferent);
     RecordProperty("same_clip", std::to_string(dSame));
