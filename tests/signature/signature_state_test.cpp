@@ -385,8 +385,9 @@ TEST(SignatureStateAddFrame, ChangingFrameSizesMatchFreshStates)
     StateHolder shared(nSeconds);
     for (size_t i = 0; i < frames.size(); ++i) {
         // A refused frame before frame 3 leaves nothing behind for it.
-        if (i == 3)
+        if (i == 3) {
             ASSERT_EQ(Add(shared, MakeFrame(1, 48, pattern), 2500.0), 0);
+        }
         ASSERT_EQ(Add(shared, frames[i], 1000.0 * i), 1) << i;
     }
     ASSERT_EQ(AddFrame(shared.Cell(), flipped.Top() + 47 * flipped.nStride, 64, 48, -flipped.nStride,
