@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,48 +11,18 @@
 #include <stb/stb_image.h>
 
 #include "sources/rgb_image.h"
+#include "support/scratch_dir.h"
 
 namespace korlan {
 namespace {
 
-// A fresh folder per test, removed with whatever is left in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char szTemplate[] = "/tmp/korlan_jpeg_XXXXXX";
-        const char* pszFolder = mkdtemp(szTemplate);
-        EXPECT_NE(pszFolder, nullptr);
-        m_Path = pszFolder != nullptr ? pszFolder : "/tmp";
-    }
-    ~TempFolder()
-    {
-        for (const std::string& name : Entries())
-            unlink((m_Path + "/" + name).c_str());
-        rmdir(m_Path.c_str());
-    }
-    const std::string& Path() const { return m_Path; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        if (DIR* pDir = opendir(m_Path.c_str())) {
-            while (dirent* pEntry = readdir(pDir)) {
-                const std::string name = pEntry->d_name;
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            closedir(pDir);
-        }
-        return names;
-    }
-
-private:
-    std::string m_Path;
-};
-
-std::u16string ToUtf16(const std::string& ascii)
+// Names of the files in a folder.
+std::vector<std::string> Entries(const test::SScratchDir& dir)
 {
-    return std::u16string(ascii.begin(), ascii.end());
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Folder()))
+        names.push_back(entry.path().filename().string());
+    return names;
 }
 
 void SetPixel(SRgbImage& image, int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r)
@@ -164,34 +133,34 @@ TEST(RgbImageCopyToRgb, SwapsBlueAndRedRowByRow)
 
 TEST(RgbImageSaveJpeg, NarrowPathWritesDecodableColours)
 {
-    TempFolder folder;
-    const std::string path = folder.Path() + "/narrow.jpg";
+    test::SScratchDir folder;
+    const std::string path = folder.Path("narrow.jpg");
     ASSERT_TRUE(MakeQuadrantImage().SaveJpeg(path.c_str()));
     ExpectQuadrantJpeg(path);
 }
 
 TEST(RgbImageSaveJpeg, WidePathWritesDecodableColoursAtNonAsciiNames)
 {
-    TempFolder folder;
+    test::SScratchDir folder;
     // "prévue-日本-🎞.jpg": Latin-1, CJK and a character beyond the 16-bit range.
     const std::u16string name = u"pr\u00E9vue-\u65E5\u672C-\U0001F39E.jpg";
     const std::string utf8Name = "pr\xC3\xA9vue-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x8E\x9E.jpg";
-    const std::u16string widePath = ToUtf16(folder.Path() + "/") + name;
+    const std::u16string widePath = folder.WidePath("") + name;
     ASSERT_TRUE(MakeQuadrantImage().SaveJpeg(widePath.c_str()));
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{utf8Name});
-    ExpectQuadrantJpeg(folder.Path() + "/" + utf8Name);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{utf8Name});
+    ExpectQuadrantJpeg(folder.Path(utf8Name));
 }
 
 TEST(RgbImageSaveJpeg, BlackThumbnailBothForms)
 {
-    TempFolder folder;
+    test::SScratchDir folder;
     SRgbImage image;
     image.Allocate(100, 75);
-    const std::string narrowPath = folder.Path() + "/narrow.jpg";
-    const std::u16string widePath = ToUtf16(folder.Path() + "/wide.jpg");
+    const std::string narrowPath = folder.Path("narrow.jpg");
+    const std::u16string widePath = folder.WidePath("wide.jpg");
     ASSERT_TRUE(image.SaveJpeg(narrowPath.c_str()));
     ASSERT_TRUE(image.SaveJpeg(widePath.c_str()));
-    for (const std::string& path : {narrowPath, folder.Path() + "/wide.jpg"}) {
+    for (const std::string& path : {narrowPath, folder.Path("wide.jpg")}) {
         int nWidth = 0, nHeight = 0, nComponents = 0;
         stbi_uc* pRgb = stbi_load(path.c_str(), &nWidth, &nHeight, &nComponents, 3);
         ASSERT_NE(pRgb, nullptr) << path;
@@ -211,7 +180,7 @@ struct SRefusalCase {
     const char* pszName;
     EPathForm form;
     int32_t nWidth, nHeight; // -1: never allocated
-    const char* pszLeaf; // NULL: a NULL path; else appended to the test folder
+    const char* pszLeaf; // NULL: a NULL path; else a path inside the test folder
 };
 
 class RgbImageSaveRefusal : public testing::TestWithParam<SRefusalCase> {};
@@ -220,12 +189,12 @@ class RgbImageSaveRefusal : public testing::TestWithParam<SRefusalCase> {};
 TEST_P(RgbImageSaveRefusal, ReturnsFalseAndCreatesNoFile)
 {
     const SRefusalCase& c = GetParam();
-    TempFolder folder;
+    test::SScratchDir folder;
     SRgbImage image;
     if (c.nWidth >= 0)
         image.Allocate(c.nWidth, c.nHeight);
-    const std::string narrow = c.pszLeaf != nullptr ? folder.Path() + c.pszLeaf : std::string();
-    const std::u16string wide = ToUtf16(narrow);
+    const std::string narrow = c.pszLeaf != nullptr ? folder.Path(c.pszLeaf) : std::string();
+    const std::u16string wide = c.pszLeaf != nullptr ? folder.WidePath(c.pszLeaf) : std::u16string();
     bool bSaved = true;
     if (c.form == EPathForm::Narrow)
         bSaved = image.SaveJpeg(c.pszLeaf != nullptr ? narrow.c_str() : static_cast<const char*>(nullptr));
@@ -233,31 +202,31 @@ TEST_P(RgbImageSaveRefusal, ReturnsFalseAndCreatesNoFile)
         bSaved = image.SaveJpeg(c.pszLeaf != nullptr ? wide.c_str()
                                                       : static_cast<const KorlanChar16*>(nullptr));
     EXPECT_FALSE(bSaved);
-    EXPECT_TRUE(folder.Entries().empty());
+    EXPECT_TRUE(Entries(folder).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RgbImageSaveRefusal,
-    testing::Values(SRefusalCase{"NarrowNeverAllocated", EPathForm::Narrow, -1, -1, "/a.jpg"},
-                    SRefusalCase{"WideNeverAllocated", EPathForm::Wide, -1, -1, "/a.jpg"},
-                    SRefusalCase{"NarrowZeroWidth", EPathForm::Narrow, 0, 225, "/a.jpg"},
-                    SRefusalCase{"WideZeroWidth", EPathForm::Wide, 0, 225, "/a.jpg"},
+    testing::Values(SRefusalCase{"NarrowNeverAllocated", EPathForm::Narrow, -1, -1, "a.jpg"},
+                    SRefusalCase{"WideNeverAllocated", EPathForm::Wide, -1, -1, "a.jpg"},
+                    SRefusalCase{"NarrowZeroWidth", EPathForm::Narrow, 0, 225, "a.jpg"},
+                    SRefusalCase{"WideZeroWidth", EPathForm::Wide, 0, 225, "a.jpg"},
                     SRefusalCase{"NarrowNullPath", EPathForm::Narrow, 8, 8, nullptr},
                     SRefusalCase{"WideNullPath", EPathForm::Wide, 8, 8, nullptr},
-                    SRefusalCase{"NarrowMissingFolder", EPathForm::Narrow, 8, 8, "/missing/a.jpg"},
-                    SRefusalCase{"WideMissingFolder", EPathForm::Wide, 8, 8, "/missing/a.jpg"}),
+                    SRefusalCase{"NarrowMissingFolder", EPathForm::Narrow, 8, 8, "missing/a.jpg"},
+                    SRefusalCase{"WideMissingFolder", EPathForm::Wide, 8, 8, "missing/a.jpg"}),
     [](const testing::TestParamInfo<SRefusalCase>& info) { return std::string(info.param.pszName); });
 
 // Pixels without a width give the encoder nothing to write: the wide form then opens no file.
 TEST(RgbImageSaveJpeg, WideFormCreatesNoFileWhenNothingIsEncoded)
 {
-    TempFolder folder;
+    test::SScratchDir folder;
     SRgbImage image;
     image.m_Pixels.assign(3, 0);
     image.m_nHeight = 1;
-    const std::u16string path = ToUtf16(folder.Path() + "/a.jpg");
+    const std::u16string path = folder.WidePath("a.jpg");
     EXPECT_FALSE(image.SaveJpeg(path.c_str()));
-    EXPECT_TRUE(folder.Entries().empty());
+    EXPECT_TRUE(Entries(folder).empty());
 }
 
 TEST(RgbImageSaveJpeg, WideFormReportsAFailedWrite)
