@@ -1,5 +1,7 @@
 // AddFrame on a 1920x1080 B,G,R frame against SumImageChannels alone on the same frame: the
 // sum is the engine's only pass over the whole frame, so AddFrame should stay close to it.
+// On a shared machine run with --benchmark_enable_random_interleaving=true so that load
+// changes hit every line alike; the ratios use the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,9 +62,9 @@ void RunAddFrame(benchmark::State& state, int32_t nHeightStep)
 void BM_AddFrame(benchmark::State& state) { RunAddFrame(state, 0); }
 void BM_AddFrameSizeChanging(benchmark::State& state) { RunAddFrame(state, 1); }
 
-BENCHMARK(BM_SumImageChannels)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_AddFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(BM_AddFrameSizeChanging)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(BM_SumImageChannels)->Unit(benchmark::kMicrosecond)->Repetitions(15);
+BENCHMARK(BM_AddFrame)->Unit(benchmark::kMicrosecond)->Repetitions(15);
+BENCHMARK(BM_AddFrameSizeChanging)->Unit(benchmark::kMicrosecond)->Repetitions(15);
 
 // Keeps the median time of each benchmark to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
