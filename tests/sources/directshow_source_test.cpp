@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "directshow_test_support.h"
@@ -428,6 +429,71 @@ TEST_F(DirectShowCalc, GraphEndingOnADecodeErrorStillStoresWhatArrived) {
     EXPECT_GT(nFrames, 0);
     EXPECT_LT(nFrames, 30) << "the stream ended early";
 }
+
+TEST_F(DirectShowCalc, WindowTheStateCannotHoldRunsButStoresNothing) {
+    const std::u16string path = DirectShowFixture(kVideoOnly);
+    CRecord record(0, 1);
+    record.video.nLength = -1;
+    GiveOldBlob(&record.video);
+    EXPECT_EQ(0, RunDirectShow(path, &record.video, &m_Report));
+    std::vector<std::u16string> expected = CompleteRunLog(path, true);
+    const auto adapterLine =
+        std::find(expected.begin(), expected.end(), u"SignVideoCalc: SVideoProcessAdapter m_VideoProcessAdapter(pVideo)\n");
+    expected.insert(adapterLine + 1, u"SignVideoCalc:SVideoProcessAdapter::SVideoProcessAdapter(): EXCEPTION\n");
+    EXPECT_EQ(expected, m_Report.lines);
+    EXPECT_EQ(nullptr, record.video.pbData);
+    EXPECT_EQ(0, record.video.cbData);
+}
+
+// --- exceptions ----------------------------------------------------------------------------
+
+// The log callback throws on the line named here (on every line when it is empty).
+std::u16string g_ThrowOn;
+std::vector<std::u16string> g_Logged;
+
+void KORLAN_CALL ThrowingLog(const KorlanChar16* pwszLine) {
+    g_Logged.emplace_back(pwszLine);
+    if (g_ThrowOn.empty() || g_ThrowOn == pwszLine) {
+        throw std::runtime_error("caller's log callback");
+    }
+}
+
+class DirectShowException : public DirectShowCalc, public ::testing::WithParamInterface<const char16_t*> {};
+
+TEST_P(DirectShowException, IsCaughtWithEverythingStoppedAndReleased) {
+    g_ThrowOn = GetParam();
+    g_Logged.clear();
+    const std::u16string path = DirectShowFixture(kAudioVideo);
+    test::SScratchDir dir;
+    const std::string thumbnail = dir.Path("thumbnail.jpg");
+    CRecord record(0, 1);
+    GiveOldBlob(&record.video);
+    const int32_t bCancel = 0;
+    const int nOpenFiles = OpenFileCount();
+    // Real time: a graph left running would still be delivering frames to a destroyed adapter.
+    EXPECT_EQ(0, SignVideoCalc(path.c_str(), &record.video, thumbnail.c_str(), nullptr, 0, &bCancel, nullptr, nullptr,
+                               ThrowingLog));
+    ASSERT_FALSE(g_Logged.empty());
+    EXPECT_EQ(u"SignVideoCalc: EXCEPTION\n", g_Logged.back());
+    if (!g_ThrowOn.empty()) {
+        EXPECT_EQ(g_ThrowOn, g_Logged[g_Logged.size() - 2]);
+    }
+    EXPECT_EQ(nOpenFiles, OpenFileCount());
+    // The very first line comes before the record is touched.
+    EXPECT_EQ(g_ThrowOn.empty() ? 1540 : 0, record.video.cbData);
+    EXPECT_EQ(g_ThrowOn.empty(), record.video.pbData != nullptr);
+}
+
+std::string ThrowingLineName(const ::testing::TestParamInfo<const char16_t*>& info) {
+    static const char* const kNames[] = {"EveryLine", "BeforeTheAdapter", "AdapterAlive", "GraphRunning", "BeforeStop"};
+    return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DirectShowException,
+                         ::testing::Values(u"", u"SignVideoCalc: ConnectFilters(m_pGraph, m_pGrabberFilter, m_pNullRenderer)\n",
+                                           u"SignVideoCalc: SetCallback(&m_VideoProcessAdapter)\n",
+                                           u"SignVideoCalc: Waiting\n", u"SignVideoCalc: Stop()\n"),
+                         ThrowingLineName);
 
 } // namespace
 } // namespace korlan::test
