@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "Korlan.h"
-#include "platform/text_conversion.h"
 
 namespace korlan::test {
 
 inline std::string FixturePath(const std::string& name) { return std::string(KORLAN_FIXTURE_DIR) + "/" + name; }
 
-inline std::u16string ToUtf16(const std::filesystem::path& path) {
-    const std::string utf8 = path.u8string();
-    std::u16string out(utf8.size() + 1, u'\0');
-    const int32_t n = Utf8ToUtf16(utf8.c_str(), -1, out.data(), static_cast<int32_t>(out.size()));
-    out.resize(n > 0 ? static_cast<size_t>(n) - 1 : 0);
-    return out;
-}
+inline std::u16string ToUtf16(const std::filesystem::path& path) { return path.u16string(); }
 
 /// A fresh folder for one test's output files, removed afterwards.
 class CTempFolder {
