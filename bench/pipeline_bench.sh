@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # SignVideoCalc2 over a 1920x1080 H.264 clip against the floor measured in the same run: the
 # ffmpeg program decoding the same file single-threaded and converting it to bgr24 with
-# bicubic scaling, to the null muxer. The two sides run in turns; the best wall-clock and the
-# best processor time (user + system) of each count. Peak memory (max RSS) of SignVideoCalc2 is
-# compared between a 30 s and a 60 s clip.
+# bicubic scaling, to the null muxer. The two sides run in turns, so that each pair meets the
+# same load on a shared machine; the verdict is the median of the pairs' ratios of processor
+# time (user + system), and the best times of each side are shown beside it. Peak memory (max
+# RSS) of SignVideoCalc2 is compared between a 30 s and a 60 s clip.
 # Usage: bench/pipeline_bench.sh [build-dir] [runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-runs=${2:-5}
+runs=${2:-7}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target pipeline_bench >/dev/null
 clips="$build/bench-clips"
@@ -32,15 +33,17 @@ floor() {
 }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
 
-fw=1e9 fc=1e9 ow=1e9 oc=1e9 rss30=0
+fw=1e9 fc=1e9 ow=1e9 oc=1e9 rss30=0 ratios=()
 for i in $(seq "$runs"); do
   read -r w c m < <(floor "$clip30")
   echo "run $i  floor (ffmpeg): ${w} s wall, ${c} s cpu, max RSS ${m} kB"
-  fw=$(min "$fw" "$w"); fc=$(min "$fc" "$c")
+  fw=$(min "$fw" "$w"); fc=$(min "$fc" "$c"); pair_floor=$c
   read -r w c m < <(ours "$clip30" 30)
   echo "run $i  SignVideoCalc2: ${w} s wall, ${c} s cpu, max RSS ${m} kB"
   ow=$(min "$ow" "$w"); oc=$(min "$oc" "$c"); rss30=$m
+  ratios+=("$(awk -v o="$c" -v f="$pair_floor" 'BEGIN { printf "%.3f", o / f }')")
 done
+median=$(printf '%s\n' "${ratios[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 read -r w60 c60 rss60 < <(ours "$clip60" 60)
 echo "SignVideoCalc2, 60 s clip: ${w60} s wall, max RSS ${rss60} kB"
 
@@ -51,6 +54,7 @@ awk -v f="$fw" -v o="$ow" -v n="$frames" 'BEGIN {
   printf "| wall clock | %.2f s (%.2f ms/frame) | %.2f s (%.2f ms/frame) | %.3fx |\n", f, 1000*f/n, o, 1000*o/n, o/f }'
 awk -v f="$fc" -v o="$oc" -v n="$frames" 'BEGIN {
   printf "| processor time | %.2f s (%.2f ms/frame) | %.2f s (%.2f ms/frame) | %.3fx |\n", f, 1000*f/n, o, 1000*o/n, o/f }'
+echo "| median of the pairs' processor-time ratios (${ratios[*]}) | | | ${median}x |"
 echo
 echo "| peak memory of SignVideoCalc2 | 30 s clip | 60 s clip | growth |"
 echo "|---|---|---|---|"
