@@ -24,9 +24,20 @@ std::basic_string<KorlanChar16> LibraryPath(const std::string& path) {
 #endif
 }
 
+struct SProgressLine {
+    const char* pszVideo;
+    int nShown; // percentage on the line, -1 before the first report
+};
+
+// Rewrites one line in place whenever the percentage changes.
 void KORLAN_CALL ShowProgress(void* pUser, double dFraction) {
-    std::printf("\r%s: %3d%%", static_cast<const char*>(pUser), static_cast<int>(dFraction * 100.0 + 0.5));
-    std::fflush(stdout);
+    auto* pLine = static_cast<SProgressLine*>(pUser);
+    const int nPercent = static_cast<int>(dFraction * 100.0 + 0.5);
+    if (nPercent != pLine->nShown) {
+        pLine->nShown = nPercent;
+        std::printf("\r%s: %3d%%", pLine->pszVideo, nPercent);
+        std::fflush(stdout);
+    }
 }
 
 // Log lines are UTF-16; this prints their ASCII part.
@@ -40,9 +51,9 @@ bool ComputeAndSave(const char* pszVideo, SVideoSignature* pSignature, int32_t n
     SignVideoInit(pSignature, nStart, nLength);
     const std::string base(pszVideo);
     const int32_t bCancel = 0;
+    SProgressLine progress{pszVideo, -1};
     const bool bComputed = SignVideoCalc2(pszVideo, pSignature, LibraryPath(base + ".strip.jpg").c_str(), nullptr,
-                                          nullptr, &bCancel, ShowProgress, const_cast<char*>(pszVideo),
-                                          ShowLogLine) == 1;
+                                          nullptr, &bCancel, ShowProgress, &progress, ShowLogLine) == 1;
     std::printf("\n");
     if (!bComputed || pSignature->cbData == 0) {
         std::fprintf(stderr, "%s: no signature\n", pszVideo);
