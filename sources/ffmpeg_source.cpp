@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "signature/export_guard.h"
 #include "signature/run_flag.h"
 #include "sources/ffmpeg_frame.h"
 #include "sources/log_formatted.h"
@@ -321,9 +322,8 @@ extern "C" KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SV
                                                          void* /*pReserved2*/, const int32_t* pbCancel,
                                                          SignVideoProgressProc pfnProgress, void* pUser,
                                                          SignVideoLogProc pfnLog) {
-    try {
+    // Memory running out anywhere gives 0; everything was released on the way out.
+    return korlan::GuardExport(0, [&] {
         return korlan::CalcSignature(pszPath, pVideo, pwszStripPath, pbCancel, pfnProgress, pUser, pfnLog);
-    } catch (...) {
-        return 0; // memory ran out; everything was released on the way out
-    }
+    });
 }

@@ -24,8 +24,8 @@ void ComputeFirstSecond(CRecord& record) {
 }
 
 TEST(Cancel, SetBeforeTheCallKeepsThePreviousBlobAndWritesAnEmptyStrip) {
-    CTempFolder folder;
-    const std::u16string stripPath = ToUtf16(folder.Path() / "strip.jpg");
+    SScratchDir folder;
+    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
     CRecord record(0, 1);
     ComputeFirstSecond(record);
     const uint8_t* pbPrevious = record.video.pbData;
@@ -44,7 +44,7 @@ TEST(Cancel, SetBeforeTheCallKeepsThePreviousBlobAndWritesAnEmptyStrip) {
     EXPECT_EQ(record.video.nHeight, 120);
     EXPECT_TRUE(report.progress.empty());
     EXPECT_TRUE(report.lines.empty());
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "strip.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
 }
 
 struct SCancelOnProgress {
@@ -59,8 +59,8 @@ void KORLAN_CALL CancelOnFirstProgress(void* pUser, double) {
 }
 
 TEST(Cancel, FromTheProgressCallbackStopsAtTheNextPacket) {
-    CTempFolder folder;
-    const std::u16string stripPath = ToUtf16(folder.Path() / "strip.jpg");
+    SScratchDir folder;
+    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
     CRecord record(0, 1);
     ComputeFirstSecond(record);
     const std::vector<uint8_t> previous = record.Blob();
@@ -76,7 +76,7 @@ TEST(Cancel, FromTheProgressCallbackStopsAtTheNextPacket) {
     EXPECT_EQ(RunCalc(FixturePath("mjpeg.avi"), &record.video, &report, options), 1);
     EXPECT_EQ(cancel.nCalls, 1); // one frame per packet in this file
     EXPECT_EQ(record.Blob(), previous);
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "strip.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
 }
 
 TEST(RunFlag, ClearedBeforeTheCallFailsTheOpen) {

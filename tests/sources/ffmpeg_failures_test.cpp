@@ -43,8 +43,8 @@ class UnusableFiles : public testing::TestWithParam<SFailureCase> {};
 
 TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
     const SFailureCase& c = GetParam();
-    CTempFolder folder;
-    const std::u16string stripPath = ToUtf16(folder.Path() / "strip.jpg");
+    SScratchDir folder;
+    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
     CHeldRecord record(0, 2);
     const uint8_t* pbBefore = record.video.pbData;
     SCalcReport report;
@@ -53,7 +53,7 @@ TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
     options.pwszStripPath = stripPath.c_str();
     EXPECT_EQ(RunCalc(path, &record.video, &report, options), 0);
     record.ExpectUnchanged(pbBefore);
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "strip.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
     if (c.pwszLine == nullptr) {
         EXPECT_TRUE(report.lines.empty()) << testing::PrintToString(report.lines.front());
     } else {
@@ -83,8 +83,8 @@ TEST(TruncatedFiles, StoreWhatWasThere) {
 
 TEST(WindowLength, OutsideTheBlobLimitsIsRefusedBeforeAnything) {
     for (const int32_t nLength : {-1, 1394470, INT32_MIN}) {
-        CTempFolder folder;
-        const std::u16string stripPath = ToUtf16(folder.Path() / "strip.jpg");
+        SScratchDir folder;
+        const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
         CHeldRecord record(0, nLength);
         const uint8_t* pbBefore = record.video.pbData;
         SCalcReport report;
@@ -93,7 +93,7 @@ TEST(WindowLength, OutsideTheBlobLimitsIsRefusedBeforeAnything) {
         EXPECT_EQ(RunCalc(FixturePath("h264.mp4"), &record.video, &report, options), 0) << nLength;
         record.ExpectUnchanged(pbBefore);
         EXPECT_TRUE(report.lines.empty());
-        EXPECT_FALSE(std::filesystem::exists(folder.Path() / "strip.jpg"));
+        EXPECT_FALSE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
     }
 }
 
@@ -137,8 +137,8 @@ TEST(Memory, ExhaustionGivesResultZeroInsteadOfAnException) {
 }
 
 TEST(NonAsciiPaths, OpenFromUtf8AndWriteTheStripAtAUtf16Path) {
-    CTempFolder folder;
-    const std::filesystem::path strip = folder.Path() / u8"aperçu_預覽_😀.jpg";
+    SScratchDir folder;
+    const std::filesystem::path strip = folder.Folder() / u8"aperçu_預覽_😀.jpg";
     const std::u16string stripPath = ToUtf16(strip);
     CRecord record(0, 2);
     SCalcReport report;
@@ -150,14 +150,14 @@ TEST(NonAsciiPaths, OpenFromUtf8AndWriteTheStripAtAUtf16Path) {
 }
 
 TEST(NonAsciiPaths, AppearInUtf16InLogLines) {
-    CTempFolder folder;
-    const std::filesystem::path copy = folder.Path() / u8"sön_音_😀.m4a";
+    SScratchDir folder;
+    const std::filesystem::path copy = folder.Folder() / u8"sön_音_😀.m4a";
     std::filesystem::copy_file(FixturePath("audio_only.m4a"), copy);
     CRecord record(0, 1);
     SCalcReport report;
     EXPECT_EQ(RunCalc(copy.u8string(), &record.video, &report), 0);
     const std::u16string expected =
-        u"[ERROR] [" + ToUtf16(folder.Path()) + u"/s\u00F6n_\u97F3_\xD83D\xDE00.m4a] Could not find video stream.\n";
+        u"[ERROR] [" + ToUtf16(folder.Folder()) + u"/s\u00F6n_\u97F3_\xD83D\xDE00.m4a] Could not find video stream.\n";
     EXPECT_EQ(report.lines, std::vector<std::u16string>{expected});
 }
 

@@ -54,8 +54,8 @@ class PreviewStrips : public testing::TestWithParam<SStripCase> {};
 // h264.mp4 is 200 x 112: a 224 x 112 frame image, thumbnails of 300 x 150 at y = 37.
 TEST_P(PreviewStrips, HoldTheirThumbnailsBetweenWhiteBarsOnBlack) {
     const SStripCase& c = GetParam();
-    CTempFolder folder;
-    const std::filesystem::path path = folder.Path() / "strip.jpg";
+    SScratchDir folder;
+    const std::filesystem::path path = folder.Folder() / "strip.jpg";
     const std::u16string stripPath = ToUtf16(path);
     CRecord record(c.nStart, c.nLength);
     SCalcReport report;

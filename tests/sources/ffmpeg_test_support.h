@@ -11,35 +11,13 @@
 #include <vector>
 
 #include "Korlan.h"
+#include "support/scratch_dir.h"
 
 namespace korlan::test {
 
 inline std::string FixturePath(const std::string& name) { return std::string(KORLAN_FIXTURE_DIR) + "/" + name; }
 
 inline std::u16string ToUtf16(const std::filesystem::path& path) { return path.u16string(); }
-
-/// A fresh folder for one test's output files, removed afterwards.
-class CTempFolder {
-public:
-    CTempFolder() {
-        const testing::TestInfo* pInfo = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("korlan_") + pInfo->test_suite_name() + "_" + pInfo->name();
-        for (char& c : name) {
-            if (c == '/') c = '_';
-        }
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~CTempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    const std::filesystem::path& Path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 /// What one call reported. Log lines and progress are collected per thread, since the
 /// callbacks run on the calling thread and carry no pointer of ours (the log callback).
