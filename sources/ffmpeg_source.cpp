@@ -91,7 +91,9 @@ private:
     void LogError(const KorlanChar16* pwszFormat, int nError) const;
     // Sends one packet and takes the frames it yields; false when the decoder refused it.
     bool SendPacket();
-    void ReceiveFrames();
+    // Takes the decoder's frames until it wants input, has no more or the window has ended;
+    // false when the cancel flag stopped it (tested after each frame while draining).
+    bool ReceiveFrames(const KorlanChar16* pwszErrorFormat, bool bDraining);
     bool Drain();
 
     SVideoSignature* m_pVideo;
@@ -199,21 +201,24 @@ void CCalc2::Prepare(SignVideoProgressProc pfnProgress, void* pUser) {
     m_work.pUser = pUser;
 }
 
-void CCalc2::ReceiveFrames() {
+bool CCalc2::ReceiveFrames(const KorlanChar16* pwszErrorFormat, bool bDraining) {
     SCalcWork& w = m_work;
     for (;;) {
         const int nResult = avcodec_receive_frame(w.pDecoderContext, w.pFrame);
         if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF) {
-            return;
+            return true;
         }
         if (nResult < 0) {
-            LogError(KORLAN_WIDE("[ERROR] [%s] Error receiving frame (%S)\n"), nResult);
-            return;
+            LogError(pwszErrorFormat, nResult);
+            return true;
         }
         ProcessDecodedFrame(w.pFrame, w);
         av_frame_unref(w.pFrame);
+        if (bDraining && IsCancelled(m_pbCancel)) {
+            return false;
+        }
         if (w.bEndReached) {
-            return;
+            return true;
         }
     }
 }
@@ -226,7 +231,7 @@ bool CCalc2::SendPacket() {
             LogError(KORLAN_WIDE("[ERROR] [%s] Error sending packet to decoder (%S)\n"), nResult);
             return false;
         }
-        ReceiveFrames();
+        ReceiveFrames(KORLAN_WIDE("[ERROR] [%s] Error receiving frame (%S)\n"), false);
         if (nResult != AVERROR(EAGAIN) || w.bEndReached || nAttempt == kMaxSendAttempts) {
             return true;
         }
@@ -243,20 +248,8 @@ bool CCalc2::Drain() {
         if (IsCancelled(m_pbCancel)) {
             return false;
         }
-        while (!w.bEndReached) {
-            const int nResult = avcodec_receive_frame(w.pDecoderContext, w.pFrame);
-            if (nResult == AVERROR_EOF || nResult == AVERROR(EAGAIN)) {
-                break;
-            }
-            if (nResult < 0) {
-                LogError(KORLAN_WIDE("[ERROR] [%s] Error receiving flushed frame (%S)\n"), nResult);
-                break;
-            }
-            ProcessDecodedFrame(w.pFrame, w);
-            av_frame_unref(w.pFrame);
-            if (IsCancelled(m_pbCancel)) {
-                return false;
-            }
+        if (!ReceiveFrames(KORLAN_WIDE("[ERROR] [%s] Error receiving flushed frame (%S)\n"), true)) {
+            return false;
         }
     }
     return !IsCancelled(m_pbCancel);
