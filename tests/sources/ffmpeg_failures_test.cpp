@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SFailureCase{"Missing", "no_such_file.mp4", nullptr},
                     SFailureCase{"RandomBytes", "random.bin", nullptr},
                     SFailureCase{"AudioOnly", "audio_only.m4a", u"Could not find video stream.\n"},
+                    SFailureCase{"NoDecoder", "no_decoder.nut", u"Could not find decoder (0).\n"},
                     // Cut before its index: the container cannot be opened.
                     SFailureCase{"TruncatedMp4", "truncated.mp4", nullptr}),
     [](const testing::TestParamInfo<SFailureCase>& info) { return std::string(info.param.pszName); });
