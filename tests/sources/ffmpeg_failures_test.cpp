@@ -82,6 +82,18 @@ TEST(TruncatedFiles, StoreWhatWasThere) {
     EXPECT_EQ(record.Count(2), 0);
 }
 
+TEST(TruncatedFiles, ShortPacketStopsTheReadingWithALogLine) {
+    CRecord record(0, 2);
+    SCalcReport report;
+    const std::string path = FixturePath("truncated_nv12.nut");
+    ASSERT_EQ(RunCalc(path, &record.video, &report), 1);
+    EXPECT_EQ(report.lines, std::vector<std::u16string>{u"[ERROR] [" + ToUtf16(path) +
+                                                        u"] Error sending packet to decoder (Invalid argument)\n"});
+    ASSERT_EQ(record.Seconds(), 2);
+    EXPECT_GT(record.Count(0), 20);
+    EXPECT_EQ(record.Count(1), 0);
+}
+
 TEST(WindowLength, OutsideTheBlobLimitsIsRefusedBeforeAnything) {
     for (const int32_t nLength : {-1, 1394470, INT32_MIN}) {
         SScratchDir folder;
