@@ -35,8 +35,8 @@ struct SScalerKey {
 };
 
 /// Everything one SignVideoCalc2 call works with. All of it is local to the call; the
-/// destructor releases what is still held, in the order decoder, demuxer, frame, scalers,
-/// packet, options, images.
+/// destructor releases what is still held: the engine's state, then decoder, demuxer, frame,
+/// scalers and temporary frame, packet, options, and last the images.
 struct SCalcWork {
     SCalcWork() = default;
     SCalcWork(const SCalcWork&) = delete;
