@@ -1,0 +1,15 @@
+// Mirror block routines of level 0 (SSE2).
+#include <emmintrin.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "primitives/levels/mirror_blocks.h"
+
+#define KORLAN_MIRROR_ALIGNED_ROW_MOVES 1
+
+namespace korlan {
+namespace level0 {
+#include "primitives/levels/mirror_common.inl"
+#include "primitives/levels/mirror_sse.inl"
+} // namespace level0
+} // namespace korlan

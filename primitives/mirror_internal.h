@@ -1,0 +1,18 @@
+// The mirror's dispatch tables and per-level block routines, for the entries and for tests
+// that call one level directly (slot level + 1).
+#pragma once
+
+#include <cstdint>
+
+#include "primitives/dispatch.h"
+#include "primitives/image_types.h"
+#include "primitives/levels/mirror_blocks.h"
+
+namespace korlan {
+
+typedef ImageStatus (*MirrorFn)(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis);
+
+extern const MirrorFn g_apfnMirrorImageInPlace[kDispatchSlots];
+extern const MirrorFn g_apfnMirrorGrayImageInPlace[kDispatchSlots];
+
+} // namespace korlan

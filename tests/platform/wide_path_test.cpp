@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/wide_path.h"
+#include "support/scratch_dir.h"
+
+namespace korlan {
+namespace {
+
+struct SUtf8Case {
+    const char* pszName;
+    std::u16string input;
+    std::string expected;
+};
+
+void PrintTo(const SUtf8Case& c, std::ostream* pOs) { *pOs << c.pszName; }
+
+class Utf16ToUtf8Conversion : public testing::TestWithParam<SUtf8Case> {};
+
+TEST_P(Utf16ToUtf8Conversion, GivesValidUtf8) {
+    EXPECT_EQ(Utf16ToUtf8(GetParam().input.c_str()), GetParam().expected);
+}
+
+// A surrogate without its partner would encode to bytes that are not UTF-8: it becomes U+FFFD.
+const std::string kReplacement = "\xEF\xBF\xBD";
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf16ToUtf8Conversion,
+    testing::Values(SUtf8Case{"Empty", u"", ""}, SUtf8Case{"Ascii", u"/tmp/a b.sig", "/tmp/a b.sig"},
+                    SUtf8Case{"TwoByteEdges", u"\u0080\u00E9\u07FF", "\xC2\x80\xC3\xA9\xDF\xBF"},
+                    SUtf8Case{"ThreeByteEdges", u"\u0800\u4E2D\uFFFF", "\xE0\xA0\x80\xE4\xB8\xAD\xEF\xBF\xBF"},
+                    SUtf8Case{"SurrogatePairs", u"\U00010000\U0001F600\U0010FFFF",
+                              "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+                    SUtf8Case{"LoneHighAtEnd", u"a\xD83D", "a" + kReplacement},
+                    SUtf8Case{"HighBeforeNonSurrogate", u"\xD83D" u"b", kReplacement + "b"},
+                    SUtf8Case{"LoneLow", u"\xDE00" u"c", kReplacement + "c"},
+                    SUtf8Case{"ReversedPair", u"\xDE00\xD83D", kReplacement + kReplacement},
+                    SUtf8Case{"HighHighLow", u"\xD83D\xD83D\xDE00", kReplacement + "\xF0\x9F\x98\x80"}),
+    [](const testing::TestParamInfo<SUtf8Case>& info) { return info.param.pszName; });
+
+TEST(WidePath, NullPointersGiveNothing) {
+    EXPECT_EQ(Utf16ToUtf8(nullptr), "");
+    EXPECT_EQ(OpenWidePath(nullptr, "rb"), nullptr);
+    EXPECT_EQ(OpenWidePath(u"/tmp", nullptr), nullptr);
+}
+
+// The file lands under the UTF-8 form of its name and opens again by the UTF-16 one.
+TEST(WidePath, OpensFilesUnderTheirUtf8Names) {
+    test::SScratchDir dir;
+    const std::u16string path = dir.WidePath("") + u"\u00E9t\u00E9_\U0001F600";
+    FILE* pFile = OpenWidePath(path.c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fputs("x", pFile);
+    std::fclose(pFile);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("\xC3\xA9t\xC3\xA9_\xF0\x9F\x98\x80")));
+
+    pFile = OpenWidePath(path.c_str(), "rb");
+    ASSERT_NE(pFile, nullptr);
+    EXPECT_EQ(std::fgetc(pFile), 'x');
+    std::fclose(pFile);
+}
+
+} // namespace
+} // namespace korlan

@@ -1,0 +1,60 @@
+// A fresh folder per test, removed with everything in it when the test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace korlan {
+namespace test {
+
+class SScratchDir {
+public:
+    SScratchDir() {
+        const testing::TestInfo* pInfo = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("korlan_") + pInfo->test_suite_name() + "_" + pInfo->name() + "_" +
+                           std::to_string(getpid());
+        for (char& c : name)
+            if (c == '/') c = '_';
+        m_path = std::filesystem::path(testing::TempDir()) / name;
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+    }
+    ~SScratchDir() {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    SScratchDir(const SScratchDir&) = delete;
+    SScratchDir& operator=(const SScratchDir&) = delete;
+
+    /// Narrow path of a file in the folder.
+    std::string Path(const std::string& name) const { return (m_path / name).string(); }
+    /// The same path as UTF-16 (the folder and name are ASCII).
+    std::u16string WidePath(const std::string& name) const {
+        const std::string path = Path(name);
+        return std::u16string(path.begin(), path.end());
+    }
+    const std::filesystem::path& Folder() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace test
+} // namespace korlan
