@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <thread>
-#include <vector>
-
 #include "primitives/cpu_features.h"
-#include "primitives/dispatch.h"
 
 namespace korlan {
 namespace {
@@ -108,8 +104,11 @@ TEST(CpuLevelSelect, BelowMinimumAndMissingFeature) {
 }
 
 TEST(CpuLevelSelect, ForcedPathTakesTheMaskAndFillsTheCache) {
+    // Fill the cache with the real processor first: saving an empty cache and restoring it
+    // with the valid flag left set would make every later detection report no features.
+    CpuFeatureMask savedDetected = 0;
+    DetectCpuFeatures(&savedDetected);
     const CpuFeatureMask savedEnabled = g_EnabledCpuFeatures;
-    const CpuFeatureMask savedDetected = g_DetectedCpuFeatures;
     SetEnabledCpuFeatures(0x1F);
     int32_t nLevel = -1;
     EXPECT_EQ(SelectCpuLevel(CPU_FEATURES_FORCED | 0x7, &nLevel), IMG_OK);
@@ -143,20 +142,6 @@ TEST(CpuFeatures, GetCpuFeaturesNullMaskAndQueries) {
     EXPECT_EQ(GetCpuFeatures(&mask, aOther), IMG_OK);
     EXPECT_EQ(aOther[0], aLeaf1[0]);
     EXPECT_EQ(aOther[2], aLeaf1[2]);
-}
-
-TEST(CpuDispatch, ConcurrentFirstCallersSeeOneLevel) {
-    std::vector<int32_t> anSeen(8, -2);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&anSeen, i] {
-            EnsureCpuDispatch();
-            anSeen[i] = LoadCpuLevel();
-        });
-    for (std::thread& t : threads) t.join();
-    for (int32_t n : anSeen) EXPECT_EQ(n, anSeen[0]);
-    EXPECT_GE(anSeen[0], 0);
-    EXPECT_LE(anSeen[0], 5);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+// The decoder and converter that the graph inserts behind a compressed video pin: libavcodec
+// decodes, libswscale turns each picture into a 24-bit bottom-up DIB with padded rows.
+#ifndef KORLAN_PLATFORM_DSHOW_DECODER_H
+#define KORLAN_PLATFORM_DSHOW_DECODER_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "platform/dshow_filter.h"
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwsContext;
+
+namespace korlan::dshow {
+
+class CDecodeChain {
+public:
+    CDecodeChain(CPin& sourcePin, AVStream* pStream);
+    ~CDecodeChain();
+    CDecodeChain(const CDecodeChain&) = delete;
+    CDecodeChain& operator=(const CDecodeChain&) = delete;
+
+    // Opens the decoder; VFW_E_CANNOT_CONNECT when the stream has none.
+    HRESULT Open();
+
+    const SVideoFormat& Format() const { return m_Format; }
+    CPin& SourcePin() const { return m_SourcePin; }
+    AVStream* Stream() const { return m_pStream; }
+    CPin* Input() const { return m_pInput; }
+    void SetInput(CPin* pInput) { m_pInput = pInput; }
+
+    // The send/receive pair of libavcodec; a NULL packet starts draining.
+    int Send(const AVPacket* pPacket);
+    int Receive(AVFrame* pFrame);
+    void Flush();
+
+    // Converts a decoded picture into the chain's DIB buffer; false when it cannot.
+    bool Convert(const AVFrame* pFrame);
+    BYTE* Buffer() { return m_Buffer.data(); }
+    long BufferLength() const { return static_cast<long>(m_Buffer.size()); }
+
+private:
+    CPin& m_SourcePin;
+    AVStream* m_pStream;
+    CPin* m_pInput = nullptr;
+    AVCodecContext* m_pCodec = nullptr;
+    SwsContext* m_pScaler = nullptr;
+    SVideoFormat m_Format;
+    std::vector<BYTE> m_Buffer;
+};
+
+} // namespace korlan::dshow
+
+#endif // KORLAN_PLATFORM_DSHOW_DECODER_H

@@ -1,0 +1,38 @@
+// The source filter: a file opened with libavformat, one output pin per stream.
+#ifndef KORLAN_PLATFORM_DSHOW_SOURCE_H
+#define KORLAN_PLATFORM_DSHOW_SOURCE_H
+
+#include <memory>
+#include <vector>
+
+#include "platform/dshow_filter.h"
+
+struct AVFormatContext;
+struct AVStream;
+
+namespace korlan::dshow {
+
+class CSourceFilter final : public CFilter {
+public:
+    ~CSourceFilter() override;
+
+    // Opens the file; on failure the result is what the platform reports for such a file.
+    static HRESULT Create(LPCWSTR pwszPath, CSourceFilter** ppFilter);
+
+    size_t PinCount() const override { return m_apPins.size(); }
+    CPin& PinAt(size_t nIndex) override { return *m_apPins[nIndex]; }
+
+    AVFormatContext* Format() const { return m_pFormat; }
+    // The stream behind one of this filter's pins, or NULL.
+    AVStream* StreamOf(const CPin& pin) const;
+
+private:
+    CSourceFilter() = default;
+
+    AVFormatContext* m_pFormat = nullptr;
+    std::vector<std::unique_ptr<CPin>> m_apPins; // pin i carries stream i
+};
+
+} // namespace korlan::dshow
+
+#endif // KORLAN_PLATFORM_DSHOW_SOURCE_H

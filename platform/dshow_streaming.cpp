@@ -1,0 +1,217 @@
+#ifndef _WIN32
+#include "platform/dshow_streaming.h"
+
+#include <system_error>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "platform/dshow_fault_injection.h"
+
+namespace korlan::dshow {
+namespace {
+
+constexpr AVRational kMediaTimeBase = {1, 10000000}; // 100-ns units
+
+struct SPacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SFrameDeleter {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+
+} // namespace
+
+CStreamer::CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChains, REFERENCE_TIME llStart,
+                     REFERENCE_TIME llStop, const std::atomic<bool>& bClock)
+    : m_pFormat(pFormat), m_apChains(std::move(apChains)), m_abChainDone(m_apChains.size(), false),
+      m_allLastTime(m_apChains.size(), AV_NOPTS_VALUE), m_llStart(llStart), m_llStop(llStop), m_bClock(bClock) {
+    if (pFormat->start_time != AV_NOPTS_VALUE) {
+        m_llFileStart = av_rescale_q(pFormat->start_time, AV_TIME_BASE_Q, kMediaTimeBase);
+    }
+}
+
+CStreamer::~CStreamer() { Stop(); }
+
+HRESULT CStreamer::Start() {
+    m_RunStart = std::chrono::steady_clock::now();
+    // Held until m_Thread is set, so that the thread can recognise itself from its first frame.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    try {
+        m_Thread = std::thread(&CStreamer::ThreadMain, this);
+    } catch (const std::system_error&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+void CStreamer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_bStopRequested = true;
+    }
+    m_Changed.notify_all();
+    if (m_Thread.joinable() && m_Thread.get_id() != std::this_thread::get_id()) {
+        m_Thread.join();
+    }
+}
+
+bool CStreamer::WaitUntil(std::chrono::steady_clock::time_point deadline, long* pnEventCode) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait_until(lock, deadline, [this] { return m_bDone; });
+    if (m_bDone) {
+        *pnEventCode = m_nEventCode;
+    }
+    return m_bDone;
+}
+
+void CStreamer::ThreadMain() {
+    { std::lock_guard<std::mutex> started(m_Mutex); }
+    try {
+        Stream();
+    } catch (...) {
+        Finish(EC_ERRORABORT);
+    }
+}
+
+void CStreamer::Finish(long nEventCode) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_bDone) {
+            return;
+        }
+        m_bDone = true;
+        m_nEventCode = nEventCode;
+    }
+    m_Changed.notify_all();
+}
+
+void CStreamer::Stream() {
+    std::unique_ptr<AVPacket, SPacketDeleter> pPacket(av_packet_alloc());
+    std::unique_ptr<AVFrame, SFrameDeleter> pFrame(av_frame_alloc());
+    if (!pPacket || !pFrame) {
+        Finish(EC_ERRORABORT);
+        return;
+    }
+    for (unsigned i = 0; i < m_pFormat->nb_streams; ++i) {
+        m_pFormat->streams[i]->discard = AVDISCARD_ALL;
+    }
+    for (CDecodeChain* pChain : m_apChains) {
+        pChain->Stream()->discard = AVDISCARD_DEFAULT;
+        pChain->Flush();
+    }
+    // Land on or before the start, so that every frame from the start on is decoded.
+    const int64_t llTarget = av_rescale_q(m_llStart + m_llFileStart, kMediaTimeBase, AV_TIME_BASE_Q);
+    avformat_seek_file(m_pFormat, -1, INT64_MIN, llTarget, llTarget, 0);
+
+    auto allDone = [this] {
+        for (bool bDone : m_abChainDone) {
+            if (!bDone) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto stopRequested = [this] {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_bStopRequested;
+    };
+
+    while (!allDone() && !stopRequested()) {
+        if (av_read_frame(m_pFormat, pPacket.get()) < 0) {
+            break; // the end of the file, or a read error that ends it the same way
+        }
+        for (size_t i = 0; i < m_apChains.size(); ++i) {
+            if (m_abChainDone[i] || m_apChains[i]->Stream()->index != pPacket->stream_index) {
+                continue;
+            }
+            SInjectedFault fault;
+            if (TakeInjectedFault(EComOperation::Decode, &fault) || m_apChains[i]->Send(pPacket.get()) < 0 ||
+                !Pump(*m_apChains[i], pFrame.get())) {
+                Finish(EC_ERRORABORT);
+                return;
+            }
+        }
+        av_packet_unref(pPacket.get());
+    }
+    av_packet_unref(pPacket.get());
+    for (size_t i = 0; i < m_apChains.size() && !stopRequested(); ++i) {
+        if (!m_abChainDone[i] && (m_apChains[i]->Send(nullptr) < 0 || !Pump(*m_apChains[i], pFrame.get()))) {
+            Finish(EC_ERRORABORT);
+            return;
+        }
+    }
+    Finish(stopRequested() ? EC_USERABORT : EC_COMPLETE);
+}
+
+bool CStreamer::Pump(CDecodeChain& chain, AVFrame* pFrame) {
+    for (;;) {
+        const int nResult = chain.Receive(pFrame);
+        if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF) {
+            return true;
+        }
+        if (nResult < 0) {
+            return false;
+        }
+        bool bOk = true;
+        Deliver(chain, pFrame, &bOk);
+        av_frame_unref(pFrame);
+        if (!bOk) {
+            return false;
+        }
+    }
+}
+
+void CStreamer::Deliver(CDecodeChain& chain, const AVFrame* pFrame, bool* pbOk) {
+    size_t nChain = 0;
+    while (m_apChains[nChain] != &chain) {
+        ++nChain;
+    }
+    if (m_abChainDone[nChain]) {
+        return;
+    }
+    // Media time from the file's start, as the front end's FFmpeg path counts it.
+    REFERENCE_TIME llTime;
+    int64_t llStamp = pFrame->best_effort_timestamp;
+    if (llStamp == AV_NOPTS_VALUE) {
+        llStamp = pFrame->pts;
+    }
+    if (llStamp != AV_NOPTS_VALUE) {
+        llTime = av_rescale_q(llStamp, chain.Stream()->time_base, kMediaTimeBase) - m_llFileStart;
+    } else if (m_allLastTime[nChain] != AV_NOPTS_VALUE) {
+        llTime = m_allLastTime[nChain] + chain.Format().llAvgTimePerFrame;
+    } else {
+        llTime = 0;
+    }
+    m_allLastTime[nChain] = llTime;
+    if (llTime < m_llStart) {
+        return;
+    }
+    if (llTime >= m_llStop) {
+        m_abChainDone[nChain] = true;
+        return;
+    }
+    if (m_bClock.load(std::memory_order_relaxed)) {
+        const auto due = m_RunStart + std::chrono::microseconds((llTime - m_llStart) / 10);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait_until(lock, due, [this] { return m_bStopRequested; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_bStopRequested) {
+            return;
+        }
+    }
+    if (!chain.Convert(pFrame)) {
+        *pbOk = false;
+        return;
+    }
+    const SSample sample = {static_cast<double>(llTime) / 1e7, chain.Buffer(), chain.BufferLength()};
+    CPin* pInput = chain.Input();
+    pInput->Owner().Receive(*pInput, sample);
+}
+
+} // namespace korlan::dshow
+#endif // _WIN32

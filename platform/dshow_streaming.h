@@ -1,0 +1,65 @@
+// The streaming thread of one source: reads the file from the start position, decodes the
+// connected video streams, and delivers every frame before the stop position downstream, paced
+// in real time unless the graph runs without a clock.
+#ifndef KORLAN_PLATFORM_DSHOW_STREAMING_H
+#define KORLAN_PLATFORM_DSHOW_STREAMING_H
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/dshow_decoder.h"
+
+struct AVFormatContext;
+
+namespace korlan::dshow {
+
+class CStreamer {
+public:
+    // bClock is read for every frame, so a change while running takes effect at once.
+    CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChains, REFERENCE_TIME llStart,
+              REFERENCE_TIME llStop, const std::atomic<bool>& bClock);
+    ~CStreamer(); // stops and joins
+    CStreamer(const CStreamer&) = delete;
+    CStreamer& operator=(const CStreamer&) = delete;
+
+    HRESULT Start();
+    // Ends the thread and waits for it, so that no frame is delivered after the return.
+    // Called on the streaming thread itself (from a callback), it only asks the thread to end.
+    void Stop();
+    bool OnStreamingThread() const { return m_Thread.get_id() == std::this_thread::get_id(); }
+    // True once the stream has ended; *pnEventCode gets EC_COMPLETE or EC_ERRORABORT.
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline, long* pnEventCode);
+
+private:
+    void ThreadMain();
+    void Stream();
+    // Decoded frames of one chain until it needs input; false on a decode error.
+    bool Pump(CDecodeChain& chain, AVFrame* pFrame);
+    void Deliver(CDecodeChain& chain, const AVFrame* pFrame, bool* pbOk);
+    void Finish(long nEventCode);
+
+    AVFormatContext* m_pFormat;
+    std::vector<CDecodeChain*> m_apChains;
+    std::vector<bool> m_abChainDone;
+    std::vector<REFERENCE_TIME> m_allLastTime;
+    const REFERENCE_TIME m_llStart;
+    const REFERENCE_TIME m_llStop;
+    const std::atomic<bool>& m_bClock;
+    REFERENCE_TIME m_llFileStart = 0; // the container's start, in 100-ns units
+    std::chrono::steady_clock::time_point m_RunStart;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_bStopRequested = false;
+    bool m_bDone = false;
+    long m_nEventCode = 0;
+    std::thread m_Thread;
+};
+
+} // namespace korlan::dshow
+
+#endif // KORLAN_PLATFORM_DSHOW_STREAMING_H

@@ -1,0 +1,12 @@
+// Channel sums at level 0: the shared SSE2 kernels.
+#include <immintrin.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "primitives/sum_channels_kernels.h"
+
+namespace korlan {
+namespace level0 {
+#include "primitives/levels/sum_channels_sse2.inl"
+} // namespace level0
+} // namespace korlan

@@ -1,0 +1,16 @@
+// The per-level members of the resize, gathered for the shared drivers.
+#include "primitives/resize_levels.h"
+
+namespace korlan {
+
+#define KORLAN_RESIZE_LEVEL_ENTRY(n)                                                                 \
+    {n, level##n::BuildResizeAxis, level##n::FloorDouble, level##n::FloorFloat,                     \
+     level##n::ResizeRowHorizontal, level##n::ResizeRowVertical}
+
+const SResizeKernels g_aResizeKernels[kCpuLevelCount] = {
+    KORLAN_RESIZE_LEVEL_ENTRY(0), KORLAN_RESIZE_LEVEL_ENTRY(1), KORLAN_RESIZE_LEVEL_ENTRY(2),
+    KORLAN_RESIZE_LEVEL_ENTRY(3), KORLAN_RESIZE_LEVEL_ENTRY(4), KORLAN_RESIZE_LEVEL_ENTRY(5)};
+
+#undef KORLAN_RESIZE_LEVEL_ENTRY
+
+} // namespace korlan
