@@ -62,20 +62,9 @@ void ResizeFrameWithRecord(benchmark::State& state, int32_t nLevel) {
     }
 }
 
-void ResizeFrameToHalf(benchmark::State& state, int32_t nLevel) {
-    const SImageSize dst{960, 540};
-    SResizeBuffers buf(dst);
-    buf.abSpec.resize(1 << 20);
-    buf.abWork.resize(1 << 20);
-    SResizeSpec* pSpec = (SResizeSpec*)buf.abSpec.data();
-    g_apfnInitLinearResize[nLevel + 1](kFrame, dst, pSpec);
-    for (auto _ : state) {
-        ResizeFrame(state, nLevel, pSpec, dst, buf);
-    }
-}
-
-// The same reduction on the floating-point path: the record given random float tables.
-void ResizeFrameToHalfFloat(benchmark::State& state, int32_t nLevel) {
+// The frame to 960x540; with bFloatWeights on the floating-point path, the record given
+// random float tables.
+void ResizeFrameToHalf(benchmark::State& state, int32_t nLevel, bool bFloatWeights) {
     const SImageSize dst{960, 540};
     SResizeBuffers buf(dst);
     buf.abSpec.resize(1 << 20);
@@ -83,14 +72,16 @@ void ResizeFrameToHalfFloat(benchmark::State& state, int32_t nLevel) {
     SResizeSpec* pSpec = (SResizeSpec*)buf.abSpec.data();
     g_apfnInitLinearResize[nLevel + 1](kFrame, dst, pSpec);
     std::vector<float> afRow(dst.nHeight), afColumn(dst.nWidth);
-    std::mt19937 rng(2);
-    std::uniform_real_distribution<float> weight(0.0f, 1.0f);
-    for (float& f : afRow) f = weight(rng);
-    for (float& f : afColumn) f = weight(rng);
-    SResizeSpec& spec = *FindResizeSpec(pSpec);
-    spec.axisY.pfWeight = afRow.data();
-    spec.axisX.pfWeight = afColumn.data();
-    spec.bIntegerWeights = 0;
+    if (bFloatWeights) {
+        std::mt19937 rng(2);
+        std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+        for (float& f : afRow) f = weight(rng);
+        for (float& f : afColumn) f = weight(rng);
+        SResizeSpec& spec = *FindResizeSpec(pSpec);
+        spec.axisY.pfWeight = afRow.data();
+        spec.axisX.pfWeight = afColumn.data();
+        spec.bIntegerWeights = 0;
+    }
     for (auto _ : state) {
         ResizeFrame(state, nLevel, pSpec, dst, buf);
     }
@@ -136,10 +127,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_8x8_with_record/level" + std::to_string(nLevel)).c_str(),
                                      ResizeFrameWithRecord, nLevel);
         benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_960x540/level" + std::to_string(nLevel)).c_str(),
-                                     ResizeFrameToHalf, nLevel)
+                                     ResizeFrameToHalf, nLevel, false)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ResizeLinear_float_1920x1080_to_960x540/level" + std::to_string(nLevel)).c_str(),
-                                     ResizeFrameToHalfFloat, nLevel)
+                                     ResizeFrameToHalf, nLevel, true)
             ->Unit(benchmark::kMicrosecond);
     }
     if (nTop < 5) std::printf("levels above %d are not supported by this processor and are not measured\n", nTop);

@@ -25,6 +25,15 @@ typedef ImageStatus (*ResizeLinearTileFloatFn)(const uint8_t* pSrc, int32_t nSrc
 /// Indexed by level.
 extern const ResizeLinearTileFloatFn g_apfnResizeLinearTileFloat[kCpuLevelCount];
 
+/// The parameters of both border rules, which write the bands and strips of a tile: the
+/// source at the tile's origin (x0, y0) with 3 * x0 and y0, the source size, the tile's
+/// offset and clipped size, its tables, the whole weight tables and the four border counts.
+#define KORLAN_FLOAT_BORDER_PARAMS                                                                          \
+    const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSrcStep, ptrdiff_t nDstStep, int32_t nX0Bytes,           \
+        int32_t nY0, int32_t nSrcWidth, int32_t nSrcHeight, int32_t nX, int32_t nY, int32_t nCols,         \
+        int32_t nRows, const int32_t* pnRowIndex, const int32_t* pnColumnOffset, const float* pfRowWeights, \
+        const float* pfColumnWeights, int32_t nTop, int32_t nBottom, int32_t nLeft, int32_t nRight
+
 #define KORLAN_DECLARE_RESIZE_FLOAT_LEVEL(ns)                                                                \
     namespace ns {                                                                                           \
     /* a + (b - a) * w */                                                                                    \
@@ -41,18 +50,8 @@ extern const ResizeLinearTileFloatFn g_apfnResizeLinearTileFloat[kCpuLevelCount]
                                    int32_t nCols, int32_t nRows, const int32_t* pnRowIndex,                 \
                                    const int32_t* pnColumnOffset, const float* pfRowWeight,                 \
                                    const float* pfColumnWeight, float* pfRowA, float* pfRowB);              \
-    void ResizeFloatBorderReplicate(const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSrcStep, ptrdiff_t nDstStep, \
-                                    int32_t nX0Bytes, int32_t nY0, int32_t nSrcWidth, int32_t nSrcHeight,   \
-                                    int32_t nX, int32_t nY, int32_t nCols, int32_t nRows,                   \
-                                    const int32_t* pnRowIndex, const int32_t* pnColumnOffset,              \
-                                    const float* pfRowWeights, const float* pfColumnWeights, int32_t nTop,  \
-                                    int32_t nBottom, int32_t nLeft, int32_t nRight);                        \
-    void ResizeFloatBorderReflect(const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSrcStep, ptrdiff_t nDstStep, \
-                                  int32_t nX0Bytes, int32_t nY0, int32_t nSrcWidth, int32_t nSrcHeight,     \
-                                  int32_t nX, int32_t nY, int32_t nCols, int32_t nRows,                     \
-                                  const int32_t* pnRowIndex, const int32_t* pnColumnOffset,                \
-                                  const float* pfRowWeights, const float* pfColumnWeights, int32_t nTop,    \
-                                  int32_t nBottom, int32_t nLeft, int32_t nRight);                          \
+    void ResizeFloatBorderReplicate(KORLAN_FLOAT_BORDER_PARAMS);                                           \
+    void ResizeFloatBorderReflect(KORLAN_FLOAT_BORDER_PARAMS);                                             \
     ImageStatus ResizeLinearTileFloat(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, \
                                       SImagePoint dstOffset, SImageSize dst, int32_t nBorder,               \
                                       const uint8_t* pBorderValue, const SResizeSpec* pSpec,                \

@@ -182,12 +182,7 @@ void ResizeLinearInteriorFloat(const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSr
     }
 }
 
-void ResizeFloatBorderReplicate(const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSrcStep, ptrdiff_t nDstStep,
-                                int32_t nX0Bytes, int32_t nY0, int32_t nSrcWidth, int32_t nSrcHeight, int32_t nX,
-                                int32_t nY, int32_t nCols, int32_t nRows, const int32_t* pnRowIndex,
-                                const int32_t* pnColumnOffset, const float* pfRowWeights,
-                                const float* pfColumnWeights, int32_t nTop, int32_t nBottom, int32_t nLeft,
-                                int32_t nRight) {
+void ResizeFloatBorderReplicate(KORLAN_FLOAT_BORDER_PARAMS) {
     const SBorderSource src = {pSrc, nSrcStep, nX0Bytes, nY0};
     const int32_t nLastCol = 3 * (nSrcWidth - 1);
     SRegion aRegions[4];
@@ -242,12 +237,7 @@ inline float ReflectStripValue(float fUpper, uint8_t nLowerFirst, uint8_t nLower
 
 } // namespace
 
-void ResizeFloatBorderReflect(const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSrcStep, ptrdiff_t nDstStep,
-                              int32_t nX0Bytes, int32_t nY0, int32_t nSrcWidth, int32_t nSrcHeight, int32_t nX,
-                              int32_t nY, int32_t nCols, int32_t nRows, const int32_t* pnRowIndex,
-                              const int32_t* pnColumnOffset, const float* pfRowWeights,
-                              const float* pfColumnWeights, int32_t nTop, int32_t nBottom, int32_t nLeft,
-                              int32_t nRight) {
+void ResizeFloatBorderReflect(KORLAN_FLOAT_BORDER_PARAMS) {
     const SBorderSource src = {pSrc, nSrcStep, nX0Bytes, nY0};
     const int32_t nLastCol = 3 * (nSrcWidth - 1);
     // Outside positions mirror about the edge without repeating it: -1 reads 1, W reads W - 2.
