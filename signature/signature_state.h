@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "signature/frame_reduction.h"
+
 namespace korlan {
 
 /// Largest window, in seconds, whose blob size (seconds x 1540 bytes) fits a 32-bit size.
@@ -21,8 +23,12 @@ struct SSignatureState {
     int32_t* pnCount;
     int32_t nSeconds;
     double dFirstTimeMs; // -1.0 until the first frame fixes the time origin
+    SFrameReducer reducer; // resize record and work buffer of the last frame size
 };
 
+/// The state cell: a block of one pointer that the caller makes with new and sets to NULL;
+/// every operation takes its address, and ReleaseSignatureState deletes it.
+///
 /// Makes a state for nSeconds one-second slots and stores it in the cell *ppState.
 /// Returns ppState, or nullptr (with the cell left NULL and nothing allocated) when
 /// nSeconds is outside 0 ... kMaxSignatureSeconds or memory runs out.
@@ -37,7 +43,7 @@ int32_t AddFrame(SSignatureState** ppState, const uint8_t* pBgr, int32_t nWidth,
 /// writes its size in bytes to *pcbData.
 int32_t* FinalizeSignature(SSignatureState** ppState, int32_t* pcbData);
 
-/// Releases the array, the state and the cell.
+/// Releases the array, the state (if the cell holds one) and the cell.
 void ReleaseSignatureState(SSignatureState** ppState);
 
 } // namespace korlan
