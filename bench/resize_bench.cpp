@@ -1,5 +1,6 @@
 // ResizeLinear at every supported level: a 1920x1080 B,G,R frame to 8x8 with the record
-// built each time (the library's own per-frame use) and to 960x540 (the kernels' throughput).
+// built each time (the library's own per-frame use) and to 960x540 (the kernels' throughput),
+// the latter also on the floating-point path.
 // Ends with each level's speed-up over level 0, measured in the same run (the medians when
 // run with --benchmark_repetitions). On a shared machine run with --benchmark_repetitions=10
 // --benchmark_enable_random_interleaving=true so that load changes hit every line alike.
@@ -61,13 +62,26 @@ void ResizeFrameWithRecord(benchmark::State& state, int32_t nLevel) {
     }
 }
 
-void ResizeFrameToHalf(benchmark::State& state, int32_t nLevel) {
+// The frame to 960x540; with bFloatWeights on the floating-point path, the record given
+// random float tables.
+void ResizeFrameToHalf(benchmark::State& state, int32_t nLevel, bool bFloatWeights) {
     const SImageSize dst{960, 540};
     SResizeBuffers buf(dst);
     buf.abSpec.resize(1 << 20);
     buf.abWork.resize(1 << 20);
     SResizeSpec* pSpec = (SResizeSpec*)buf.abSpec.data();
     g_apfnInitLinearResize[nLevel + 1](kFrame, dst, pSpec);
+    std::vector<float> afRow(dst.nHeight), afColumn(dst.nWidth);
+    if (bFloatWeights) {
+        std::mt19937 rng(2);
+        std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+        for (float& f : afRow) f = weight(rng);
+        for (float& f : afColumn) f = weight(rng);
+        SResizeSpec& spec = *FindResizeSpec(pSpec);
+        spec.axisY.pfWeight = afRow.data();
+        spec.axisX.pfWeight = afColumn.data();
+        spec.bIntegerWeights = 0;
+    }
     for (auto _ : state) {
         ResizeFrame(state, nLevel, pSpec, dst, buf);
     }
@@ -113,7 +127,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_8x8_with_record/level" + std::to_string(nLevel)).c_str(),
                                      ResizeFrameWithRecord, nLevel);
         benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_960x540/level" + std::to_string(nLevel)).c_str(),
-                                     ResizeFrameToHalf, nLevel)
+                                     ResizeFrameToHalf, nLevel, false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("ResizeLinear_float_1920x1080_to_960x540/level" + std::to_string(nLevel)).c_str(),
+                                     ResizeFrameToHalf, nLevel, true)
             ->Unit(benchmark::kMicrosecond);
     }
     if (nTop < 5) std::printf("levels above %d are not supported by this processor and are not measured\n", nTop);

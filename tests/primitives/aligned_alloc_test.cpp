@@ -51,8 +51,9 @@ TEST(AlignedAlloc, LargestSizeAsksForTheWholeRange) {
     void* p = AllocAligned(2147483575);
     if (!p) {
         void* pPlain = std::malloc(size_t(INT32_MAX));
+        const bool bHeapHadRoom = pPlain != nullptr;
         std::free(pPlain);
-        ASSERT_EQ(pPlain, nullptr) << "the heap has 2147483647 bytes, yet AllocAligned refused";
+        ASSERT_FALSE(bHeapHadRoom) << "the heap has 2147483647 bytes, yet AllocAligned refused";
         GTEST_SKIP() << "the heap cannot supply 2147483647 bytes here";
     }
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
