@@ -1,17 +1,22 @@
 // SignVideoCalc with bFast (the DirectShow graph without a clock) against SignVideoCalc2 (the
-// FFmpeg front end) on the same 1080p H.264 clip, both measured in this run; the closing line
-// gives their ratio (bar: 1.2). Usage: signvideo_calc_bench [benchmark flags] [CLIP]. Without
-// a clip it makes a 10 s one beside the program with the ffmpeg program.
-// On a shared machine run with --benchmark_enable_random_interleaving=true.
+// FFmpeg front end) on the same 1080p H.264 clip, both measured in this run; the closing table
+// gives their ratio (bar: 1.2) in wall time and in the process's processor time, which a busy
+// machine disturbs less (both front ends decode on one thread; SignVideoCalc's caller sleeps).
+// Usage: signvideo_calc_bench [benchmark flags] [CLIP]. Without a clip it makes a 10 s one
+// beside the program with the ffmpeg program. On a shared machine add
+// --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Korlan.h"
-#include "median_reporter.h"
 #include "platform/com_base.h"
 
 namespace {
@@ -20,16 +25,51 @@ constexpr int32_t kWindowSeconds = 10;
 
 std::string g_Clip;
 
+// Wall and processor seconds of every computation, per front end.
+struct STimes {
+    std::vector<double> adWall;
+    std::vector<double> adProcessor;
+};
+STimes g_Ffmpeg;
+STimes g_DirectShow;
+
+double Seconds(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Times one computation; the iteration's time is its wall time.
+template <class TCalc>
+void TimeOne(benchmark::State& state, STimes& times, TCalc calc) {
+    const double dWall = Seconds(CLOCK_MONOTONIC);
+    const double dProcessor = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const bool bOk = calc();
+    times.adProcessor.push_back(Seconds(CLOCK_PROCESS_CPUTIME_ID) - dProcessor);
+    times.adWall.push_back(Seconds(CLOCK_MONOTONIC) - dWall);
+    state.SetIterationTime(times.adWall.back());
+    if (!bOk) {
+        state.SkipWithError("the computation failed");
+    }
+}
+
+double Median(std::vector<double> ad) {
+    std::sort(ad.begin(), ad.end());
+    return ad.empty() ? 0.0 : ad[ad.size() / 2];
+}
+
 void CalcThroughFfmpeg(benchmark::State& state) {
     const int32_t bCancel = 0;
     for (auto _ : state) {
-        SVideoSignature video{};
-        SignVideoInit(&video, 0, kWindowSeconds);
-        if (SignVideoCalc2(g_Clip.c_str(), &video, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr, nullptr) != 1 ||
-            video.cbData != kWindowSeconds * 1540) {
-            state.SkipWithError("SignVideoCalc2 failed");
-        }
-        SignVideoFree(&video);
+        TimeOne(state, g_Ffmpeg, [&] {
+            SVideoSignature video{};
+            SignVideoInit(&video, 0, kWindowSeconds);
+            const bool bOk = SignVideoCalc2(g_Clip.c_str(), &video, nullptr, nullptr, nullptr, &bCancel, nullptr,
+                                            nullptr, nullptr) == 1 &&
+                             video.cbData == kWindowSeconds * 1540;
+            SignVideoFree(&video);
+            return bOk;
+        });
     }
 }
 
@@ -38,19 +78,21 @@ void CalcThroughDirectShow(benchmark::State& state) {
     const std::u16string path(g_Clip.begin(), g_Clip.end()); // an ASCII path
     const int32_t bCancel = 0;
     for (auto _ : state) {
-        SVideoSignature video{};
-        SignVideoInit(&video, 0, kWindowSeconds);
-        if (SignVideoCalc(path.c_str(), &video, nullptr, nullptr, 1, &bCancel, nullptr, nullptr, nullptr) != 1 ||
-            video.cbData != kWindowSeconds * 1540) {
-            state.SkipWithError("SignVideoCalc failed");
-        }
-        SignVideoFree(&video);
+        TimeOne(state, g_DirectShow, [&] {
+            SVideoSignature video{};
+            SignVideoInit(&video, 0, kWindowSeconds);
+            const bool bOk = SignVideoCalc(path.c_str(), &video, nullptr, nullptr, 1, &bCancel, nullptr, nullptr,
+                                           nullptr) == 1 &&
+                             video.cbData == kWindowSeconds * 1540;
+            SignVideoFree(&video);
+            return bOk;
+        });
     }
     CoUninitialize();
 }
 
-BENCHMARK(CalcThroughFfmpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(CalcThroughDirectShow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(CalcThroughFfmpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
+BENCHMARK(CalcThroughDirectShow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(7);
 
 bool MakeClip(const std::string& path) {
     if (std::filesystem::exists(path)) {
@@ -82,16 +124,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not make %s with the ffmpeg program\n", g_Clip.c_str());
         return 1;
     }
-    SMedianTimeReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& medians = reporter.Medians();
-    const auto ffmpeg = medians.find("CalcThroughFfmpeg/iterations:1/repeats:5");
-    const auto direct = medians.find("CalcThroughDirectShow/iterations:1/repeats:5");
-    if (ffmpeg != medians.end() && direct != medians.end()) {
-        std::printf("\n%-44s %10s %8s\n", "1080p H.264, 10 s window (median of 5)", "ms", "ratio");
-        std::printf("%-44s %10.1f %8.2f\n", "SignVideoCalc2 (FFmpeg, baseline)", ffmpeg->second, 1.0);
-        std::printf("%-44s %10.1f %8.2f  (bar: 1.20)\n", "SignVideoCalc, bFast (DirectShow graph)", direct->second,
-                    direct->second / ffmpeg->second);
+    benchmark::RunSpecifiedBenchmarks();
+    if (!g_Ffmpeg.adWall.empty() && !g_DirectShow.adWall.empty()) {
+        const double dWall = Median(g_Ffmpeg.adWall);
+        const double dProcessor = Median(g_Ffmpeg.adProcessor);
+        std::printf("\n1080p H.264, %d s window, median of %zu runs each\n", kWindowSeconds, g_Ffmpeg.adWall.size());
+        std::printf("%-40s %9s %7s %9s %7s\n", "", "wall ms", "ratio", "proc ms", "ratio");
+        std::printf("%-40s %9.1f %7.2f %9.1f %7.2f\n", "SignVideoCalc2 (FFmpeg, baseline)", dWall * 1e3, 1.0,
+                    dProcessor * 1e3, 1.0);
+        const double dDsWall = Median(g_DirectShow.adWall);
+        const double dDsProcessor = Median(g_DirectShow.adProcessor);
+        std::printf("%-40s %9.1f %7.2f %9.1f %7.2f   (bar: 1.20)\n", "SignVideoCalc, bFast (DirectShow graph)",
+                    dDsWall * 1e3, dDsWall / dWall, dDsProcessor * 1e3, dDsProcessor / dProcessor);
     }
     benchmark::Shutdown();
     return 0;
