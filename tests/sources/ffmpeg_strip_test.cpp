@@ -3,17 +3,8 @@
 
 #include <memory>
 
-// A private copy of the JPEG reader: static, so that it cannot clash with another test's.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_JPEG
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
 #include "ffmpeg_test_support.h"
+#include "support/static_jpeg_reader.h"
 
 namespace korlan::test {
 namespace {
