@@ -58,6 +58,17 @@ KORLAN_API int32_t KORLAN_CALL SignVideoSave(const SVideoSignature* pVideo, cons
 KORLAN_API int32_t KORLAN_CALL SignVideoLoad(SVideoSignature* pVideo, const KorlanChar16* pwszFileName);
 KORLAN_API int32_t KORLAN_CALL SignVideoEnable(void);
 KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
+// Computes the signature of the window nStart ... nStart + nLength seconds (from pVideo) of the
+// media file at pszPath (UTF-8) with FFmpeg and stores it in pVideo, together with the video's
+// width, height and duration. Writes a JPEG preview strip of up to five thumbnails to
+// pwszStripPath unless it is NULL. *pbCancel (must not be NULL) may be set from any thread to
+// stop without storing a signature. Progress and log lines go to the callbacks, which may be
+// NULL. Returns 0 when the computation cannot start, else 1 (also when cancelled).
+KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignature* pVideo,
+                                              const KorlanChar16* pwszStripPath, void* pReserved1,
+                                              void* pReserved2, const int32_t* pbCancel,
+                                              SignVideoProgressProc pfnProgress, void* pUser,
+                                              SignVideoLogProc pfnLog);
 KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, const SVideoSignature* pVideo2,
                                              double* pdDiff, void* reserved, int32_t nMaxShift);
 

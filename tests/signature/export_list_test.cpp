@@ -10,8 +10,8 @@ namespace {
 
 // Every symbol the shared library exports. Add each new export here.
 const char* const kExpectedExports[] = {
-    "SignVideoDiff", "SignVideoDisable", "SignVideoEnable", "SignVideoFree",
-    "SignVideoInit", "SignVideoLoad",    "SignVideoSave",
+    "SignVideoCalc2", "SignVideoDiff", "SignVideoDisable", "SignVideoEnable",
+    "SignVideoFree",  "SignVideoInit", "SignVideoLoad",    "SignVideoSave",
 };
 
 // The defined dynamic symbols of a shared library, as nm lists them ("address type name").

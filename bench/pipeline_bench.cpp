@@ -1,0 +1,43 @@
+// SignVideoCalc2 over a whole video, for bench/pipeline_bench.sh, which compares it with the
+// ffmpeg program decoding and converting the same file. The video is named by the environment
+// variable KORLAN_BENCH_VIDEO; its window covers KORLAN_BENCH_SECONDS seconds (default 30).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Korlan.h"
+
+namespace {
+
+void BM_SignVideoCalc2(benchmark::State& state) {
+    const char* pszVideo = std::getenv("KORLAN_BENCH_VIDEO");
+    if (pszVideo == nullptr) {
+        state.SkipWithError("KORLAN_BENCH_VIDEO names no video");
+        return;
+    }
+    const char* pszSeconds = std::getenv("KORLAN_BENCH_SECONDS");
+    const int32_t nSeconds = pszSeconds != nullptr ? std::atoi(pszSeconds) : 30;
+    int64_t nFrames = 0;
+    for (auto _ : state) {
+        SVideoSignature video{};
+        SignVideoInit(&video, 0, nSeconds);
+        const int32_t bCancel = 0;
+        if (SignVideoCalc2(pszVideo, &video, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr, nullptr) != 1 ||
+            video.cbData != nSeconds * 1540) {
+            state.SkipWithError("SignVideoCalc2 failed");
+        } else {
+            const auto* pnCounts = reinterpret_cast<const int32_t*>(video.pbData) + 384 * nSeconds;
+            for (int32_t s = 0; s < nSeconds; ++s) nFrames += pnCounts[s];
+        }
+        SignVideoFree(&video);
+    }
+    state.counters["frames"] = benchmark::Counter(static_cast<double>(nFrames), benchmark::Counter::kAvgIterations);
+    state.counters["ms_per_frame"] = benchmark::Counter(
+        static_cast<double>(nFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SignVideoCalc2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

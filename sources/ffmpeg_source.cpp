@@ -1,0 +1,322 @@
+// SignVideoCalc2: the signature of a window of a media file, decoded with FFmpeg.
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "signature/export_guard.h"
+#include "signature/run_flag.h"
+#include "sources/ffmpeg_frame.h"
+#include "sources/log_formatted.h"
+#include "platform/text_conversion.h"
+#include "platform/wide_format.h"
+
+namespace korlan {
+
+int IsAbortRequested(void* /*pOpaque*/) {
+    return g_bEnabled.load(std::memory_order_relaxed) == 0 ? 1 : 0;
+}
+
+namespace {
+
+// A refused packet is sent again after the decoder's pending frames were taken; a decoder that
+// keeps refusing gives up the packet rather than loop for ever.
+constexpr int kMaxSendAttempts = 4;
+
+// Without a known frame rate, frames without timestamps are taken as 25 per second.
+constexpr double kDefaultFrameStep = 0.04;
+
+// The caller may set its cancel flag from another thread: read it as a single 32-bit load.
+bool IsCancelled(const int32_t* pbCancel) {
+#if defined(__GNUC__)
+    return __atomic_load_n(pbCancel, __ATOMIC_RELAXED) != 0;
+#else
+    return *static_cast<const volatile int32_t*>(pbCancel) != 0;
+#endif
+}
+
+std::basic_string<KorlanChar16> MakeMessagePath(const char* pszPath) {
+    std::basic_string<KorlanChar16> path;
+    if (pszPath == nullptr || *pszPath == '\0') {
+        return path;
+    }
+    const int32_t n = Utf8ToUtf16(pszPath, -1, nullptr, 0);
+    if (n > 0) {
+        path.resize(static_cast<size_t>(n));
+        Utf8ToUtf16(pszPath, -1, &path[0], n);
+        path.resize(static_cast<size_t>(n) - 1);
+    }
+    return path;
+}
+
+// Larger of the container's and the stream's duration in seconds; false when neither is known.
+bool FindDuration(const AVFormatContext* pFormat, const AVStream* pStream, double dTimeBase, double* pdSeconds) {
+    bool bKnown = false;
+    if (pFormat->duration != AV_NOPTS_VALUE) {
+        *pdSeconds = static_cast<double>(pFormat->duration) / 1000000.0;
+        bKnown = true;
+    }
+    if (pStream->duration != AV_NOPTS_VALUE) {
+        const double dStream = static_cast<double>(pStream->duration) * dTimeBase;
+        *pdSeconds = bKnown ? std::fmax(*pdSeconds, dStream) : dStream;
+        bKnown = true;
+    }
+    return bKnown;
+}
+
+int32_t TruncateToInt32(double d) {
+    if (!(d > -2147483649.0)) return d < 0 ? INT32_MIN : 0; // NaN gives 0
+    if (d >= 2147483648.0) return INT32_MAX;
+    return static_cast<int32_t>(d);
+}
+
+class CCalc2 {
+public:
+    CCalc2(SVideoSignature* pVideo, const int32_t* pbCancel, SignVideoLogProc pfnLog)
+        : m_pVideo(pVideo), m_pbCancel(pbCancel), m_pfnLog(pfnLog) {}
+
+    // Steps up to the open decoder; false when the computation cannot start.
+    bool Open(const char* pszPath);
+    void Prepare(SignVideoProgressProc pfnProgress, void* pUser);
+    // Reads, decodes and drains; false when cancelled.
+    bool Decode();
+    void Store();
+    void ReleaseState() {
+        ReleaseSignatureState(m_work.ppState);
+        m_work.ppState = nullptr;
+    }
+    void SaveStrip(const KorlanChar16* pwszStripPath) const { m_work.previewStrip.SaveJpeg(pwszStripPath); }
+
+private:
+    void Log(const KorlanChar16* pwszFormat) const { LogFormatted(m_pfnLog, pwszFormat, m_work.messagePath.c_str()); }
+    void LogError(const KorlanChar16* pwszFormat, int nError) const;
+    // Sends one packet and takes the frames it yields; false when the decoder refused it.
+    bool SendPacket();
+    // Takes the decoder's frames until it wants input, has no more or the window has ended;
+    // false when the cancel flag stopped it (tested after each frame while draining).
+    bool ReceiveFrames(const KorlanChar16* pwszErrorFormat, bool bDraining);
+    bool Drain();
+
+    SVideoSignature* m_pVideo;
+    const int32_t* m_pbCancel;
+    SignVideoLogProc m_pfnLog;
+    SCalcWork m_work;
+    double m_dDuration = 0.0;
+    bool m_bDurationKnown = false;
+};
+
+void CCalc2::LogError(const KorlanChar16* pwszFormat, int nError) const {
+    char achError[64] = {};
+    av_strerror(nError, achError, sizeof(achError));
+    LogFormatted(m_pfnLog, pwszFormat, m_work.messagePath.c_str(), achError);
+}
+
+bool CCalc2::Open(const char* pszPath) {
+    SCalcWork& w = m_work;
+    w.pFormat = avformat_alloc_context();
+    w.messagePath = MakeMessagePath(pszPath);
+    if (w.pFormat == nullptr) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not allocate context.\n"));
+        return false;
+    }
+    w.pFormat->interrupt_callback.callback = IsAbortRequested;
+    w.pFormat->interrupt_callback.opaque = nullptr;
+    av_dict_set(&w.pFormatOptions, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+    // On failure FFmpeg frees the context and clears the pointer.
+    if (avformat_open_input(&w.pFormat, pszPath, nullptr, &w.pFormatOptions) < 0) {
+        return false;
+    }
+    av_format_inject_global_side_data(w.pFormat);
+    if (avformat_find_stream_info(w.pFormat, nullptr) < 0) {
+        return false;
+    }
+    w.nStreamIndex = av_find_best_stream(w.pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (w.nStreamIndex < 0) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not find video stream.\n"));
+        return false;
+    }
+    const AVStream* pStream = w.pFormat->streams[w.nStreamIndex];
+    w.dTimeBase = static_cast<double>(pStream->time_base.num) / static_cast<double>(pStream->time_base.den);
+    const bool bStartKnown = w.pFormat->start_time != AV_NOPTS_VALUE;
+    w.dContainerStart = bStartKnown ? static_cast<double>(w.pFormat->start_time) / 1000000.0 : 0.0;
+    const AVRational rate = pStream->avg_frame_rate;
+    w.dFrameStep = rate.num > 0 && rate.den > 0
+                       ? 1.0 / (static_cast<double>(rate.num) / static_cast<double>(rate.den))
+                       : kDefaultFrameStep;
+
+    // A window from the start needs no seek: the demuxer stands there already, and seeking to
+    // the start can land past the first key frame (MPEG-TS) or fail (raw streams).
+    if (m_pVideo->nStart != 0) {
+        const int64_t nTarget =
+            static_cast<int64_t>(m_pVideo->nStart) * 1000000 + (bStartKnown ? w.pFormat->start_time : 0);
+        if (avformat_seek_file(w.pFormat, -1, INT64_MIN, nTarget, INT64_MAX, 0) < 0) {
+            Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
+        }
+    }
+
+    const int nCodecId = static_cast<int>(pStream->codecpar->codec_id);
+    const AVCodec* pDecoder = avcodec_find_decoder(pStream->codecpar->codec_id);
+    if (pDecoder == nullptr) {
+        LogFormatted(m_pfnLog, KORLAN_WIDE("[ERROR] [%s] Could not find decoder (%d).\n"), w.messagePath.c_str(), nCodecId);
+        return false;
+    }
+    w.pDecoderContext = avcodec_alloc_context3(pDecoder);
+    if (w.pDecoderContext == nullptr) {
+        LogFormatted(m_pfnLog, KORLAN_WIDE("[ERROR] [%s] Could not allocate decoder context (%d).\n"),
+                     w.messagePath.c_str(), nCodecId);
+        return false;
+    }
+    if (avcodec_parameters_to_context(w.pDecoderContext, pStream->codecpar) < 0) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not copy codec parameters to decoder context.\n"));
+        return false;
+    }
+    av_dict_set(&w.pDecoderOptions, "refcounted_frames", "0", 0);
+    if (avcodec_open2(w.pDecoderContext, pDecoder, &w.pDecoderOptions) < 0) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not open codec.\n"));
+        return false;
+    }
+
+    m_pVideo->nWidth = w.pDecoderContext->width;
+    m_pVideo->nHeight = w.pDecoderContext->height;
+    m_bDurationKnown = FindDuration(w.pFormat, pStream, w.dTimeBase, &m_dDuration);
+    m_pVideo->nDuration = m_bDurationKnown ? TruncateToInt32(m_dDuration) : 0;
+
+    w.pFrame = av_frame_alloc();
+    if (w.pFrame == nullptr) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not allocate frame.\n"));
+        return false;
+    }
+    w.pPacket = av_packet_alloc();
+    if (w.pPacket == nullptr) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not allocate packet.\n"));
+        return false;
+    }
+    return true;
+}
+
+void CCalc2::Prepare(SignVideoProgressProc pfnProgress, void* pUser) {
+    const AVCodecContext* pDecoder = m_work.pDecoderContext;
+    PrepareFrameWork(m_work, pDecoder->width, pDecoder->height, m_pVideo->nStart, m_pVideo->nLength,
+                     m_bDurationKnown ? &m_dDuration : nullptr);
+    m_work.pfnProgress = pfnProgress;
+    m_work.pUser = pUser;
+}
+
+bool CCalc2::ReceiveFrames(const KorlanChar16* pwszErrorFormat, bool bDraining) {
+    SCalcWork& w = m_work;
+    for (;;) {
+        const int nResult = avcodec_receive_frame(w.pDecoderContext, w.pFrame);
+        if (nResult == AVERROR(EAGAIN) || nResult == AVERROR_EOF) {
+            return true;
+        }
+        if (nResult < 0) {
+            LogError(pwszErrorFormat, nResult);
+            return true;
+        }
+        ProcessDecodedFrame(w.pFrame, w);
+        av_frame_unref(w.pFrame);
+        if (bDraining && IsCancelled(m_pbCancel)) {
+            return false;
+        }
+        if (w.bEndReached) {
+            return true;
+        }
+    }
+}
+
+bool CCalc2::SendPacket() {
+    SCalcWork& w = m_work;
+    for (int nAttempt = 1;; ++nAttempt) {
+        const int nResult = avcodec_send_packet(w.pDecoderContext, w.pPacket);
+        if (nResult < 0 && nResult != AVERROR(EAGAIN)) {
+            LogError(KORLAN_WIDE("[ERROR] [%s] Error sending packet to decoder (%S)\n"), nResult);
+            return false;
+        }
+        ReceiveFrames(KORLAN_WIDE("[ERROR] [%s] Error receiving frame (%S)\n"), false);
+        if (nResult != AVERROR(EAGAIN) || w.bEndReached || nAttempt == kMaxSendAttempts) {
+            return true;
+        }
+    }
+}
+
+bool CCalc2::Drain() {
+    SCalcWork& w = m_work;
+    if (IsCancelled(m_pbCancel)) {
+        return false;
+    }
+    if (!w.bEndReached) {
+        avcodec_send_packet(w.pDecoderContext, nullptr);
+        if (IsCancelled(m_pbCancel)) {
+            return false;
+        }
+        if (!ReceiveFrames(KORLAN_WIDE("[ERROR] [%s] Error receiving flushed frame (%S)\n"), true)) {
+            return false;
+        }
+    }
+    return !IsCancelled(m_pbCancel);
+}
+
+bool CCalc2::Decode() {
+    SCalcWork& w = m_work;
+    // A failing read (end of file, read error, or the run flag through IsAbortRequested) ends
+    // the reading like the end of the file.
+    while (av_read_frame(w.pFormat, w.pPacket) >= 0) {
+        if (IsCancelled(m_pbCancel)) {
+            return false;
+        }
+        if (w.pPacket->stream_index == w.nStreamIndex && !SendPacket()) {
+            av_packet_unref(w.pPacket);
+            break;
+        }
+        av_packet_unref(w.pPacket);
+        if (w.bEndReached) {
+            break;
+        }
+    }
+    return Drain();
+}
+
+void CCalc2::Store() {
+    int32_t cbData = 0;
+    const int32_t* pBlob = FinalizeSignature(m_work.ppState, &cbData);
+    // The new block is made before the old one goes, so a failure leaves the record whole.
+    uint8_t* pbData = new uint8_t[static_cast<size_t>(cbData)];
+    if (cbData > 0) {
+        std::memcpy(pbData, pBlob, static_cast<size_t>(cbData));
+    }
+    delete[] m_pVideo->pbData;
+    m_pVideo->pbData = pbData;
+    m_pVideo->cbData = cbData;
+}
+
+int32_t CalcSignature(const char* pszPath, SVideoSignature* pVideo, const KorlanChar16* pwszStripPath,
+                      const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
+                      SignVideoLogProc pfnLog) {
+    if (pVideo == nullptr || pbCancel == nullptr || pVideo->nLength < 0 || pVideo->nLength > kMaxSignatureSeconds) {
+        return 0;
+    }
+    CCalc2 calc(pVideo, pbCancel, pfnLog);
+    if (!calc.Open(pszPath)) {
+        return 0;
+    }
+    calc.Prepare(pfnProgress, pUser);
+    if (calc.Decode()) {
+        calc.Store();
+    }
+    calc.ReleaseState();
+    calc.SaveStrip(pwszStripPath);
+    return 1;
+}
+
+} // namespace
+} // namespace korlan
+
+extern "C" KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignature* pVideo,
+                                                         const KorlanChar16* pwszStripPath, void* /*pReserved1*/,
+                                                         void* /*pReserved2*/, const int32_t* pbCancel,
+                                                         SignVideoProgressProc pfnProgress, void* pUser,
+                                                         SignVideoLogProc pfnLog) {
+    // Memory running out anywhere gives 0; everything was released on the way out.
+    return korlan::GuardExport(0, [&] {
+        return korlan::CalcSignature(pszPath, pVideo, pwszStripPath, pbCancel, pfnProgress, pUser, pfnLog);
+    });
+}

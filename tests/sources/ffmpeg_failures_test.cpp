@@ -1,0 +1,178 @@
+// SignVideoCalc2 on files it cannot use, odd windows and paths beyond ASCII.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "ffmpeg_test_support.h"
+
+namespace korlan::test {
+namespace {
+
+// A record that already holds a signature, to show that a failure leaves it as it was.
+struct CHeldRecord : CRecord {
+    CHeldRecord(int32_t nStart, int32_t nLength) : CRecord(nStart, nLength) {
+        video.pbData = new uint8_t[3]{7, 8, 9};
+        video.cbData = 3;
+        video.nWidth = 11;
+        video.nHeight = 12;
+        video.nDuration = 13;
+    }
+    void ExpectUnchanged(const uint8_t* pbBefore) const {
+        EXPECT_EQ(video.pbData, pbBefore);
+        EXPECT_EQ(video.cbData, 3);
+        EXPECT_EQ(video.nWidth, 11);
+        EXPECT_EQ(video.nHeight, 12);
+        EXPECT_EQ(video.nDuration, 13);
+    }
+};
+
+struct SFailureCase {
+    const char* pszName;
+    const char* pszFile;
+    const char16_t* pwszLine; // after "[ERROR] [path] "; NULL for no line
+};
+
+void PrintTo(const SFailureCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
+
+class UnusableFiles : public testing::TestWithParam<SFailureCase> {};
+
+TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
+    const SFailureCase& c = GetParam();
+    SScratchDir folder;
+    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
+    CHeldRecord record(0, 2);
+    const uint8_t* pbBefore = record.video.pbData;
+    SCalcReport report;
+    const std::string path = FixturePath(c.pszFile);
+    SCalcOptions options;
+    options.pwszStripPath = stripPath.c_str();
+    EXPECT_EQ(RunCalc(path, &record.video, &report, options), 0);
+    record.ExpectUnchanged(pbBefore);
+    EXPECT_FALSE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
+    if (c.pwszLine == nullptr) {
+        EXPECT_TRUE(report.lines.empty()) << testing::PrintToString(report.lines.front());
+    } else {
+        EXPECT_EQ(report.lines, std::vector<std::u16string>{u"[ERROR] [" + ToUtf16(path) + u"] " + c.pwszLine});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableFiles,
+    testing::Values(SFailureCase{"Missing", "no_such_file.mp4", nullptr},
+                    SFailureCase{"RandomBytes", "random.bin", nullptr},
+                    SFailureCase{"AudioOnly", "audio_only.m4a", u"Could not find video stream.\n"},
+                    SFailureCase{"NoDecoder", "no_decoder.nut", u"Could not find decoder (0).\n"},
+                    // Cut before its index: the container cannot be opened.
+                    SFailureCase{"TruncatedMp4", "truncated.mp4", nullptr}),
+    [](const testing::TestParamInfo<SFailureCase>& info) { return std::string(info.param.pszName); });
+
+TEST(TruncatedFiles, StoreWhatWasThere) {
+    CRecord record(0, 3);
+    SCalcReport report;
+    ASSERT_EQ(RunCalc(FixturePath("truncated.ts"), &record.video, &report), 1);
+    ASSERT_EQ(record.Seconds(), 3);
+    EXPECT_NEAR(record.Count(0), 25, 1);
+    EXPECT_GT(record.Count(1), 0);
+    EXPECT_LT(record.Count(1), 25);
+    EXPECT_EQ(record.Count(2), 0);
+}
+
+TEST(TruncatedFiles, ShortPacketStopsTheReadingWithALogLine) {
+    CRecord record(0, 2);
+    SCalcReport report;
+    const std::string path = FixturePath("truncated_nv12.nut");
+    ASSERT_EQ(RunCalc(path, &record.video, &report), 1);
+    EXPECT_EQ(report.lines, std::vector<std::u16string>{u"[ERROR] [" + ToUtf16(path) +
+                                                        u"] Error sending packet to decoder (Invalid argument)\n"});
+    ASSERT_EQ(record.Seconds(), 2);
+    EXPECT_GT(record.Count(0), 20);
+    EXPECT_EQ(record.Count(1), 0);
+}
+
+TEST(WindowLength, OutsideTheBlobLimitsIsRefusedBeforeAnything) {
+    for (const int32_t nLength : {-1, 1394470, INT32_MIN}) {
+        SScratchDir folder;
+        const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
+        CHeldRecord record(0, nLength);
+        const uint8_t* pbBefore = record.video.pbData;
+        SCalcReport report;
+        SCalcOptions options;
+        options.pwszStripPath = stripPath.c_str();
+        EXPECT_EQ(RunCalc(FixturePath("h264.mp4"), &record.video, &report, options), 0) << nLength;
+        record.ExpectUnchanged(pbBefore);
+        EXPECT_TRUE(report.lines.empty());
+        EXPECT_FALSE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
+    }
+}
+
+TEST(Arguments, MissingRecordOrCancelFlagIsRefused) {
+    CRecord record(0, 1);
+    const int32_t bCancel = 0;
+    const std::string path = FixturePath("h264.mp4");
+    EXPECT_EQ(SignVideoCalc2(path.c_str(), nullptr, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(SignVideoCalc2(path.c_str(), &record.video, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(record.video.pbData, nullptr);
+}
+
+// Size of this process's address space in bytes.
+size_t AddressSpaceInUse() {
+    size_t nPages = 0;
+    if (FILE* pFile = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(pFile, "%zu", &nPages) != 1) nPages = 0;
+        std::fclose(pFile);
+    }
+    return nPages * 4096;
+}
+
+// Runs the longest window, whose state needs 2.1 GB, with 1 GiB more address space than now;
+// 0 when the call gave result 0 and stored nothing.
+int RunLongestWindowUnderAddressLimit() {
+    const rlim_t nLimit = AddressSpaceInUse() + (rlim_t{1} << 30);
+    const rlimit limit{nLimit, nLimit};
+    setrlimit(RLIMIT_AS, &limit);
+    CRecord record(0, 1394469);
+    SCalcReport report;
+    const int32_t nResult = RunCalc(FixturePath("h264.mp4"), &record.video, &report);
+    return nResult == 0 && record.video.pbData == nullptr ? 0 : 1;
+}
+
+TEST(Memory, ExhaustionGivesResultZeroInsteadOfAnException) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#else
+    EXPECT_EXIT(std::_Exit(RunLongestWindowUnderAddressLimit()), testing::ExitedWithCode(0), "");
+#endif
+}
+
+TEST(NonAsciiPaths, OpenFromUtf8AndWriteTheStripAtAUtf16Path) {
+    SScratchDir folder;
+    const std::filesystem::path strip = folder.Folder() / u8"aperçu_預覽_😀.jpg";
+    const std::u16string stripPath = ToUtf16(strip);
+    CRecord record(0, 2);
+    SCalcReport report;
+    SCalcOptions options;
+    options.pwszStripPath = stripPath.c_str();
+    ASSERT_EQ(RunCalc(FixturePath(u8"vidéo_日本語.mp4"), &record.video, &report, options), 1);
+    EXPECT_EQ(record.Counts(), (std::vector<int32_t>{25, 25}));
+    EXPECT_TRUE(std::filesystem::exists(strip));
+}
+
+TEST(NonAsciiPaths, AppearInUtf16InLogLines) {
+    SScratchDir folder;
+    const std::filesystem::path copy = folder.Folder() / u8"sön_音_😀.m4a";
+    std::filesystem::copy_file(FixturePath("audio_only.m4a"), copy);
+    CRecord record(0, 1);
+    SCalcReport report;
+    EXPECT_EQ(RunCalc(copy.u8string(), &record.video, &report), 0);
+    const std::u16string expected =
+        u"[ERROR] [" + ToUtf16(folder.Folder()) + u"/s\u00F6n_\u97F3_\xD83D\xDE00.m4a] Could not find video stream.\n";
+    EXPECT_EQ(report.lines, std::vector<std::u16string>{expected});
+}
+
+} // namespace
+} // namespace korlan::test
