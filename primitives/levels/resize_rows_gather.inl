@@ -12,13 +12,20 @@ static inline __m256i HorizontalSums256(__m256i vPairs, __m256i vWeights) {
     return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(vPairs, vWeights), _mm256_set1_epi32(128)), 8);
 }
 
-static inline void HorizontalOctGathered(const uint8_t* pSrcRow, const int32_t* pnOffset,
-                                         const uint16_t* psPairs, int16_t* psOut) {
+// One 8-pixel step's two gathers: per pixel the words at its offset and two bytes further.
+struct SOctWords {
+    __m256i g0, g2;
+};
+
+static inline SOctWords GatherOct(const uint8_t* pSrcRow, const int32_t* pnOffset) {
     const __m256i vOffset = _mm256_loadu_si256((const __m256i*)pnOffset);
-    const __m256i g0 = _mm256_i32gather_epi32((const int*)pSrcRow, vOffset, 1);
-    const __m256i g2 = _mm256_i32gather_epi32((const int*)(pSrcRow + 2), vOffset, 1);
-    const __m256i qAB = _mm256_unpacklo_epi32(g0, g2);
-    const __m256i qCD = _mm256_unpackhi_epi32(g0, g2);
+    return {_mm256_i32gather_epi32((const int*)pSrcRow, vOffset, 1),
+            _mm256_i32gather_epi32((const int*)(pSrcRow + 2), vOffset, 1)};
+}
+
+static inline void HorizontalOct(SOctWords words, const uint16_t* psPairs, int16_t* psOut) {
+    const __m256i qAB = _mm256_unpacklo_epi32(words.g0, words.g2);
+    const __m256i qCD = _mm256_unpackhi_epi32(words.g0, words.g2);
     const __m256i vWeights = _mm256_loadu_si256((const __m256i*)psPairs);
     const __m256i p0 = _mm256_shuffle_epi8(qAB, BroadcastShuffle(kacShufflePairs0));
     const __m256i p1 = _mm256_or_si256(_mm256_shuffle_epi8(qAB, BroadcastShuffle(kacShufflePairs1a)),
@@ -57,9 +64,17 @@ static inline void PrefetchColumn(const uint8_t* pSrcRow, const int32_t* pnColum
 static inline void HorizontalGatheredTail(const uint8_t* pSrcRow, uint32_t j, uint32_t nCols,
                                           const int32_t* pnColumnOffset, const uint16_t* psColumnWeights,
                                           int16_t* psOut) {
-    for (; j + 8 <= nCols; j += 8) {
-        PrefetchColumn(pSrcRow, pnColumnOffset, j, nCols);
-        HorizontalOctGathered(pSrcRow, pnColumnOffset + j, psColumnWeights + 2 * j, psOut + 3 * j);
+    // The next step's gathers go out before this step's arithmetic, so their latency overlaps it.
+    if (j + 8 <= nCols) {
+        SOctWords words = GatherOct(pSrcRow, pnColumnOffset + j);
+        for (; j + 16 <= nCols; j += 8) {
+            PrefetchColumn(pSrcRow, pnColumnOffset, j, nCols);
+            const SOctWords next = GatherOct(pSrcRow, pnColumnOffset + j + 8);
+            HorizontalOct(words, psColumnWeights + 2 * j, psOut + 3 * j);
+            words = next;
+        }
+        HorizontalOct(words, psColumnWeights + 2 * j, psOut + 3 * j);
+        j += 8;
     }
     if (j + 4 <= nCols) {
         HorizontalQuadGathered(pSrcRow, pnColumnOffset + j, psColumnWeights + 2 * j, psOut + 3 * j);

@@ -27,13 +27,19 @@ static inline __m512i HorizontalSums512(__m512i vPairs, __m512i vWeights) {
     return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(vPairs, vWeights), _mm512_set1_epi32(128)), 8);
 }
 
-static inline void HorizontalSixteenGathered(const uint8_t* pSrcRow, const int32_t* pnOffset,
-                                             const uint16_t* psPairs, int16_t* psOut) {
+// One 16-pixel step's two gathers, as GatherOct.
+struct SSixteenWords {
+    __m512i g0, g2;
+};
+
+static inline SSixteenWords GatherSixteen(const uint8_t* pSrcRow, const int32_t* pnOffset) {
     const __m512i vOffset = _mm512_loadu_si512(pnOffset);
-    const __m512i g0 = _mm512_i32gather_epi32(vOffset, pSrcRow, 1);
-    const __m512i g2 = _mm512_i32gather_epi32(vOffset, pSrcRow + 2, 1);
-    const __m512i qAB = _mm512_unpacklo_epi32(g0, g2);
-    const __m512i qCD = _mm512_unpackhi_epi32(g0, g2);
+    return {_mm512_i32gather_epi32(vOffset, pSrcRow, 1), _mm512_i32gather_epi32(vOffset, pSrcRow + 2, 1)};
+}
+
+static inline void HorizontalSixteen(SSixteenWords words, const uint16_t* psPairs, int16_t* psOut) {
+    const __m512i qAB = _mm512_unpacklo_epi32(words.g0, words.g2);
+    const __m512i qCD = _mm512_unpackhi_epi32(words.g0, words.g2);
     const __m512i vWeights = _mm512_loadu_si512(psPairs);
     const __m512i p0 = _mm512_shuffle_epi8(qAB, BroadcastShuffle512(kacShufflePairs0));
     const __m512i p1 = _mm512_or_si512(_mm512_shuffle_epi8(qAB, BroadcastShuffle512(kacShufflePairs1a)),
@@ -53,9 +59,17 @@ static inline void HorizontalSixteenGathered(const uint8_t* pSrcRow, const int32
 void ResizeRowHorizontal(const uint8_t* pSrcRow, uint32_t nCols, const int32_t* pnColumnOffset,
                          const uint16_t* psColumnWeights, int16_t* psOut) {
     uint32_t j = 0;
-    for (; j + 16 <= nCols; j += 16) {
-        PrefetchColumn(pSrcRow, pnColumnOffset, j, nCols);
-        HorizontalSixteenGathered(pSrcRow, pnColumnOffset + j, psColumnWeights + 2 * j, psOut + 3 * j);
+    // As at level 4: the next step's gathers go out before this step's arithmetic.
+    if (j + 16 <= nCols) {
+        SSixteenWords words = GatherSixteen(pSrcRow, pnColumnOffset + j);
+        for (; j + 32 <= nCols; j += 16) {
+            PrefetchColumn(pSrcRow, pnColumnOffset, j, nCols);
+            const SSixteenWords next = GatherSixteen(pSrcRow, pnColumnOffset + j + 16);
+            HorizontalSixteen(words, psColumnWeights + 2 * j, psOut + 3 * j);
+            words = next;
+        }
+        HorizontalSixteen(words, psColumnWeights + 2 * j, psOut + 3 * j);
+        j += 16;
     }
     HorizontalGatheredTail(pSrcRow, j, nCols, pnColumnOffset, psColumnWeights, psOut);
 }
