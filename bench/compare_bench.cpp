@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "median_reporter.h"
 #include "signature/compare.h"
 #include "signature/compare_reference.h"
 #include "signature/test_signature.h"
@@ -46,38 +47,18 @@ BENCHMARK_TEMPLATE(BM_Compare, korlan::CompareSignatures)
 BENCHMARK_TEMPLATE(BM_Compare, korlan::test::ReferenceCompareSignatures)
     ->Name("Reference")->ArgName("shift")->Arg(0)->Arg(60)->Arg(3600)->Unit(benchmark::kMillisecond);
 
-// Keeps every run's time so that the ratios can be printed after the usual table.
-class SRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+// The reference's median time over the library's, per shift bound.
+void PrintRatios(const std::map<std::string, double>& medians) {
+    std::printf("\nshift bound | reference / library\n");
+    for (int64_t nShift : kShiftBounds) {
+        const std::string suffix = "/shift:" + std::to_string(nShift);
+        const auto library = medians.find("Library" + suffix);
+        const auto reference = medians.find("Reference" + suffix);
+        if (library == medians.end() || reference == medians.end()) continue;
+        std::printf("%11lld | %.2f\n", static_cast<long long>(nShift), reference->second / library->second);
     }
-    void PrintRatios() const {
-        std::printf("\nshift bound | reference / library\n");
-        for (int64_t nShift : kShiftBounds) {
-            const std::string suffix = "/shift:" + std::to_string(nShift);
-            const auto library = m_times.find("Library" + suffix);
-            const auto reference = m_times.find("Reference" + suffix);
-            if (library == m_times.end() || reference == m_times.end()) continue;
-            std::printf("%11lld | %.2f\n", static_cast<long long>(nShift), reference->second / library->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenPrint(argc, argv, PrintRatios); }

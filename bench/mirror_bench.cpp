@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "primitives/mirror.h"
 #include "primitives/mirror_internal.h"
 #include "primitives/runnable_level.h"
@@ -64,45 +65,15 @@ void BM_MirrorHorizontal(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MirrorHorizontal)->DenseRange(0, kCpuLevelCount - 1)->ArgName("level")->Unit(benchmark::kMicrosecond);
 
-// The console output, then each benchmark's median time against the copy's.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_Times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-        }
-    }
-
-    void PrintRatios() {
-        const auto baseline = m_Times.find("BM_Memcpy");
-        if (baseline == m_Times.end()) return;
-        const double dCopy = Median(baseline->second);
-        std::printf("\n%-28s %12s %18s\n", "benchmark", "median us", "copy / this");
-        for (auto& entry : m_Times) {
-            const double dTime = Median(entry.second);
-            std::printf("%-28s %12.1f %18.2f\n", entry.first.c_str(), dTime, dCopy / dTime);
-        }
-    }
-
-private:
-    static double Median(std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
-    std::map<std::string, std::vector<double>> m_Times;
-};
+// Each benchmark's median time against the copy's.
+void PrintRatios(const std::map<std::string, double>& medians) {
+    const auto baseline = medians.find("BM_Memcpy");
+    if (baseline == medians.end()) return;
+    std::printf("\n%-28s %12s %18s\n", "benchmark", "median us", "copy / this");
+    for (const auto& entry : medians)
+        std::printf("%-28s %12.1f %18.2f\n", entry.first.c_str(), entry.second, baseline->second / entry.second);
+}
 
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksThenPrint(argc, argv, PrintRatios); }
