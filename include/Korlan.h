@@ -52,10 +52,23 @@ typedef void(KORLAN_CALL* SignVideoLogProc)(const KorlanChar16* pwszLine);
 // Receives the fraction of the window done.
 typedef void(KORLAN_CALL* SignVideoProgressProc)(void* pUser, double dFraction);
 
+// Prepares a fresh record for the window nStart ... nStart + nLength seconds: no blob, width,
+// height and duration 0. Does not release a blob the record holds (call SignVideoFree first).
+// Returns 0 on success, 1 when pVideo is NULL.
 KORLAN_API int32_t KORLAN_CALL SignVideoInit(SVideoSignature* pVideo, int32_t nStart, int32_t nLength);
+// Releases the record's blob; the other fields keep their values. Returns 0 on success, 1 when
+// pVideo is NULL.
 KORLAN_API int32_t KORLAN_CALL SignVideoFree(SVideoSignature* pVideo);
+// Writes the record to a signature file: height, width and duration as little-endian 32-bit
+// integers, then the blob. Returns 1 when the file was written, 0 when the record holds no blob,
+// the file cannot be created or a write fails.
 KORLAN_API int32_t KORLAN_CALL SignVideoSave(const SVideoSignature* pVideo, const KorlanChar16* pwszFileName);
+// Reads a signature file into the record, releasing its old blob first; nStart and nLength keep
+// the caller's values. Returns 1 when a blob of at least one byte was loaded, else 0.
 KORLAN_API int32_t KORLAN_CALL SignVideoLoad(SVideoSignature* pVideo, const KorlanChar16* pwszFileName);
+// Sets and clears the library-wide run flag; either may be called from any thread. While the
+// flag is clear, a running computation stops early and new ones stop at once (see SignVideoCalc2
+// and SignVideoCalc for what each then stores). Both always return 0.
 KORLAN_API int32_t KORLAN_CALL SignVideoEnable(void);
 KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
 // Computes the signature of the window nStart ... nStart + nLength seconds (from pVideo) of the
@@ -69,6 +82,10 @@ KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignatu
                                               void* pReserved2, const int32_t* pbCancel,
                                               SignVideoProgressProc pfnProgress, void* pUser,
                                               SignVideoLogProc pfnLog);
+// Compares two signatures: the mean squared difference of their per-second average pictures
+// (divided by 1600), at the best time shift from -nMaxShift to nMaxShift seconds, is written to
+// *pdDiff. Lower is more alike; 0.0 means identical, 10000.0 that no shift paired two seconds
+// with frames; nothing is written when a pointer is NULL. Always returns 0.
 KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, const SVideoSignature* pVideo2,
                                              double* pdDiff, void* reserved, int32_t nMaxShift);
 // Computes the signature of the window nStart ... nStart + nLength seconds (from pVideo) of the
