@@ -7,6 +7,9 @@
 #ifndef KORLAN_PLATFORM_COM_BASE_H
 #define KORLAN_PLATFORM_COM_BASE_H
 
+// What a caller needs to initialise COM: HRESULT, its success codes, COINIT_*, CoInitializeEx.
+#include "KorlanCom.h"
+
 #ifdef _WIN32
 
 #include <windows.h>
@@ -22,7 +25,6 @@
 
 #define STDMETHODCALLTYPE
 
-typedef int32_t HRESULT;
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
@@ -40,12 +42,7 @@ typedef const WCHAR* LPCWSTR;
 #define FALSE 0
 #endif
 
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-
 // Status values, with the platform's documented numbers.
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
@@ -55,7 +52,6 @@ constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
-constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
@@ -105,18 +101,16 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "the platform's bitmap header is 4
 
 constexpr DWORD BI_RGB = 0;
 
-// Class contexts and threading models.
 constexpr DWORD CLSCTX_INPROC_SERVER = 1;
-constexpr DWORD COINIT_MULTITHREADED = 0;
-constexpr DWORD COINIT_APARTMENTTHREADED = 2;
 
-// COM is initialised per thread: every thread that creates objects calls CoInitializeEx first
-// (S_OK the first time, S_FALSE when already initialised) and CoUninitialize once per success.
-HRESULT CoInitializeEx(void* pvReserved, DWORD dwCoInit);
-void CoUninitialize();
-HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, void** ppv);
-void* CoTaskMemAlloc(size_t cb);
-void CoTaskMemFree(void* pv);
+// Exported by the COM library with CoInitializeEx and CoUninitialize (KorlanCom.h). COM is
+// initialised per thread: every thread that creates objects calls CoInitializeEx first.
+extern "C" {
+KORLAN_COM_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                                        void** ppv);
+KORLAN_COM_API void* CoTaskMemAlloc(size_t cb);
+KORLAN_COM_API void CoTaskMemFree(void* pv);
+}
 
 #endif // _WIN32
 

@@ -8,10 +8,18 @@
 namespace korlan {
 namespace {
 
-// Every symbol the shared library exports. Add each new export here.
-const char* const kExpectedExports[] = {
-    "SignVideoCalc", "SignVideoCalc2", "SignVideoDiff", "SignVideoDisable", "SignVideoEnable",
-    "SignVideoFree", "SignVideoInit",  "SignVideoLoad", "SignVideoSave",
+// Every symbol each shared library exports. Add each new export here.
+struct SLibraryExports {
+    const char* pszPath;
+    std::set<std::string> names;
+};
+const SLibraryExports kExpectedExports[] = {
+    {KORLAN_LIBRARY_PATH,
+     {"SignVideoCalc", "SignVideoCalc2", "SignVideoDiff", "SignVideoDisable", "SignVideoEnable", "SignVideoFree",
+      "SignVideoInit", "SignVideoLoad", "SignVideoSave"}},
+    // COM for callers (initialisation) and for libKorlan (objects, task memory); no test hooks.
+    {KORLAN_COM_LIBRARY_PATH,
+     {"CoInitializeEx", "CoUninitialize", "CoCreateInstance", "CoTaskMemAlloc", "CoTaskMemFree"}},
 };
 
 // The defined dynamic symbols of a shared library, as nm lists them ("address type name").
@@ -31,8 +39,9 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 }
 
 TEST(SharedLibrary, ExportsExactlyTheInterface) {
-    const std::set<std::string> expected(std::begin(kExpectedExports), std::end(kExpectedExports));
-    EXPECT_EQ(DefinedDynamicSymbols(KORLAN_LIBRARY_PATH), expected);
+    for (const SLibraryExports& library : kExpectedExports) {
+        EXPECT_EQ(DefinedDynamicSymbols(library.pszPath), library.names) << library.pszPath;
+    }
 }
 
 } // namespace
