@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Korlan.h"
+#include "signature/blob_layout.h"
 
 namespace {
 
@@ -24,10 +25,11 @@ void BM_SignVideoCalc2(benchmark::State& state) {
         SignVideoInit(&video, 0, nSeconds);
         const int32_t bCancel = 0;
         if (SignVideoCalc2(pszVideo, &video, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr, nullptr) != 1 ||
-            video.cbData != nSeconds * 1540) {
+            video.cbData != nSeconds * korlan::kSignatureBytesPerSecond) {
             state.SkipWithError("SignVideoCalc2 failed");
         } else {
-            const auto* pnCounts = reinterpret_cast<const int32_t*>(video.pbData) + 384 * nSeconds;
+            const int32_t* pnCounts =
+                korlan::PlaneAddress(reinterpret_cast<const int32_t*>(video.pbData), korlan::kPlaneCount, nSeconds);
             for (int32_t s = 0; s < nSeconds; ++s) nFrames += pnCounts[s];
         }
         SignVideoFree(&video);
