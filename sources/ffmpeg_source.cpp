@@ -291,7 +291,8 @@ void CCalc2::Store() {
 int32_t CalcSignature(const char* pszPath, SVideoSignature* pVideo, const KorlanChar16* pwszStripPath,
                       const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
                       SignVideoLogProc pfnLog) {
-    if (pVideo == nullptr || pbCancel == nullptr || pVideo->nLength < 0 || pVideo->nLength > kMaxSignatureSeconds) {
+    if (pszPath == nullptr || pVideo == nullptr || pbCancel == nullptr || pVideo->nLength < 0 ||
+        pVideo->nLength > kMaxSignatureSeconds) {
         return 0;
     }
     CCalc2 calc(pVideo, pbCancel, pfnLog);
