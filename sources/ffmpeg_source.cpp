@@ -265,6 +265,11 @@ bool CCalc2::Decode() {
         if (IsCancelled(m_pbCancel)) {
             return false;
         }
+        // The interrupt may have cut this packet short: it ends the reading like a failed read.
+        if (IsAbortRequested(nullptr) != 0) {
+            av_packet_unref(w.pPacket);
+            break;
+        }
         if (w.pPacket->stream_index == w.nStreamIndex && !SendPacket()) {
             av_packet_unref(w.pPacket);
             break;
