@@ -256,21 +256,21 @@ void CWindowReader::Rewind() {
     m_bSought = false;
     ClearHeld();
     const int64_t llStart = FileStart();
-    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0) >= 0 && StandsAtFileStart()) {
+    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0) >= 0 && StandsAtFileStart(false)) {
         return;
     }
     // Raw streams have no times to seek by, and a transport stream's seek to its first time can
     // land a frame late: their data starts right after the header. Other containers may ignore
     // a seek in bytes; they go back to their first time unchecked.
     ClearHeld();
-    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart()) {
+    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart(true)) {
         return;
     }
     ClearHeld();
     avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0);
 }
 
-bool CWindowReader::StandsAtFileStart() {
+bool CWindowReader::StandsAtFileStart(bool bUntimedCounts) {
     PacketPtr pPacket = NewPacket();
     while (av_read_frame(m_pFormat, pPacket.get()) >= 0) {
         if (SlotOf(pPacket->stream_index) < 0) {
@@ -279,10 +279,11 @@ bool CWindowReader::StandsAtFileStart() {
         }
         const int64_t llFirst = m_pFormat->streams[pPacket->stream_index]->start_time;
         const int64_t llStamp = pPacket->pts != AV_NOPTS_VALUE ? pPacket->pts : pPacket->dts;
-        // The first packet of a stream is a key frame shown first; packets without times can
-        // only be taken as they come.
-        const bool bAtStart = llStamp == AV_NOPTS_VALUE || ((pPacket->flags & AV_PKT_FLAG_KEY) != 0 &&
-                                                            llFirst != AV_NOPTS_VALUE && llStamp <= llFirst);
+        // The first packet of a stream is a key frame shown first.
+        bool bAtStart = bUntimedCounts;
+        if (llStamp != AV_NOPTS_VALUE) {
+            bAtStart = (pPacket->flags & AV_PKT_FLAG_KEY) != 0 && llFirst != AV_NOPTS_VALUE && llStamp <= llFirst;
+        }
         Hold(pPacket.get());
         return bAtStart;
     }

@@ -18,8 +18,8 @@ namespace korlan {
 
 class CWindowReader {
 public:
-    /// pFormat is an open demuxer (not owned) that has not been read since it was opened or
-    /// last positioned; anStreams are the streams that will be decoded.
+    /// pFormat is an open demuxer, not owned; anStreams are the streams that will be decoded.
+    /// Reading goes on from where the demuxer stands until SeekNear or Rewind moves it.
     CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams);
     ~CWindowReader();
     CWindowReader(const CWindowReader&) = delete;
@@ -52,7 +52,9 @@ private:
     EProbe Probe(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped,
                  std::vector<SStreamProbe>& probes);
     bool SeekBefore(int64_t llTarget);
-    bool StandsAtFileStart();
+    // Reads the first packet of the streams (held) and tells whether it is their first one.
+    // bUntimedCounts: a packet without times is taken as the first.
+    bool StandsAtFileStart(bool bUntimedCounts);
     void DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes);
     int SlotOf(int nStreamIndex) const;
     int64_t FileStart() const;
