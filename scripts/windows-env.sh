@@ -61,5 +61,20 @@ windows_deps_resolve() {
   windows_deps=$dav1d_prefix:$ffmpeg_prefix:$gtest_prefix
 }
 
+# windows_configure BUILD-DIR: configures a Release build for Windows in BUILD-DIR with the
+# cached dependencies, which scripts/setup-windows must have built.
+windows_configure() {
+  windows_deps_resolve
+  local prefix
+  for prefix in "$dav1d_prefix" "$ffmpeg_prefix" "$gtest_prefix"; do
+    if [ ! -d "$prefix" ]; then
+      echo "$prefix is missing: run scripts/setup-windows" >&2
+      return 1
+    fi
+  done
+  cmake -S "$korlan_root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$mingw_toolchain" -DKORLAN_WINDOWS_DEPS="$windows_deps" \
+    -DCMAKE_BUILD_TYPE=Release -DKORLAN_BENCH=OFF >/dev/null
+}
+
 # cache_key WORDS...: a short digest of a version and a configure line.
 cache_key() { printf '%s\n' "$@" | sha256sum | cut -c1-12; }
