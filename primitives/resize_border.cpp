@@ -6,8 +6,6 @@
 namespace korlan {
 namespace {
 
-constexpr uint32_t kOne = 16384;  // 1.0 in Q14
-
 enum class ERegion { Top, Left, Right, Bottom };
 
 // Byte offsets, within a source row, of the two horizontal taps.
@@ -44,7 +42,7 @@ uint32_t BlendAlongRow(const uint8_t* pRow, STaps taps, const uint16_t* psPair, 
 }
 
 uint32_t BlendAlongColumn(uint32_t nUpper, uint32_t nLower, uint32_t b) {
-    return RoundQ14((kOne - b) * nUpper + b * nLower);
+    return RoundQ14((kQ14One - b) * nUpper + b * nLower);
 }
 
 // Visits the top band, the left and right strips and the bottom band, in this order.

@@ -7,6 +7,7 @@
 
 #include "primitives/dispatch.h"
 #include "primitives/resize.h"
+#include "primitives/resize_fixed_point.h"
 #include "primitives/resize_levels.h"
 
 namespace korlan {
@@ -30,7 +31,7 @@ inline SResizeSpec* FindResizeSpec(void* p) {
 inline const SResizeSpec* FindResizeSpec(const void* p) { return FindResizeSpec(const_cast<void*>(p)); }
 
 /// Q14 to integer with the border rules' rounding; E from 0 to 2^31 - 1.
-inline uint32_t RoundQ14(uint32_t nE) { return (nE + ((nE >> 14) & 1) + 8192) >> 14; }
+inline uint32_t RoundQ14(uint32_t nE) { return (nE + ((nE >> kQ14Bits) & 1) + kQ14Half) >> kQ14Bits; }
 
 /// The body of ResizeLinear after its entry checks (nBorder already mapped).
 ImageStatus ResizeLinearTile(const SResizeKernels& kernels, const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst,

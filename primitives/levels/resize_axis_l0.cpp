@@ -2,6 +2,7 @@
 #include <immintrin.h>
 #include <string.h>
 
+#include "primitives/resize_fixed_point.h"
 #include "primitives/resize_levels.h"
 
 namespace korlan {
