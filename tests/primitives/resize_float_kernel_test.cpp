@@ -15,7 +15,7 @@ namespace {
 
 class FloatKernelTest : public LevelTest {
 protected:
-    const SFloatKernels& Kernels() const { return FloatKernels(Level()); }
+    SFloatKernels Kernels() const { return FloatKernels(Level()); }
 };
 
 // Two units in the last place below the float nearest to 1/6: 3 * w is then exactly 0.5
@@ -168,8 +168,8 @@ TEST_P(FloatKernelTest, InteriorFollowsRepeatedAndJumpingRowIndices) {
     const int32_t nDstStep = 3 * nCols + 5;
     std::vector<uint8_t> abDst((size_t)nDstStep * nRows, 0xEE);
     alignas(32) float afRowA[3 * 16], afRowB[3 * 16];
-    Kernels().pfnInterior(img.pOrigin, abDst.data(), img.nStep, nDstStep, nCols, nRows, anRow.data(),
-                          anOffset.data(), afRowWeight.data(), afColumnWeight.data(), afRowA, afRowB);
+    ResizeLinearInteriorFloat(g_aResizeKernels[Level()], img.pOrigin, abDst.data(), img.nStep, nDstStep, nCols, nRows,
+                              anRow.data(), anOffset.data(), afRowWeight.data(), afColumnWeight.data(), afRowA, afRowB);
     EXPECT_EQ(ReadTile(abDst.data(), nDstStep, nCols, nRows),
               ReferenceInterior(Level(), img, anRow, anOffset, afRowWeight, afColumnWeight));
     for (int32_t j = 0; j < nRows; ++j)
