@@ -23,7 +23,7 @@ void ResizeFloatBorderReplicate(const SResizeKernels& kernels, const SResizeTile
 // Along the two source rows, then between them; one rounding at the end.
 void ResizeFloatBorderReflect(const SResizeKernels& kernels, const SResizeTile& t, const float* pfRowWeights,
                               const float* pfColumnWeights) {
-    const BlendFloatFn pfnBlend = kernels.pfnBlendFloat;
+    BlendFloatKernel* const pfnBlend = kernels.pfnBlendFloat;
     ForEachBorderPixel(t, [&](int32_t j, int32_t k, EBorderRegion region) {
         const SReflectRows rows = ReflectRows(t, j, k, region);
         const float wx = pfColumnWeights[t.nX + k], wy = pfRowWeights[t.nY + j];

@@ -1,16 +1,34 @@
-// Internal pieces of the resize shared by its baseline drivers and by the tests: the
-// dispatch tables of the four entries, the record lookup, the tile body and its layout, the
+// Internal pieces of the resize shared by its baseline drivers and by the tests: each level's
+// kernels, the dispatch tables of the four entries, the record lookup, the tile body and its layout, the
 // interior driver and the border rules.
 #pragma once
 
 #include <stdint.h>
 
 #include "primitives/dispatch.h"
+#include "primitives/levels/level_kernels.h"
 #include "primitives/resize.h"
 #include "primitives/resize_fixed_point.h"
-#include "primitives/resize_levels.h"
 
 namespace korlan {
+
+/// What the shared drivers need from one level: its record arithmetic and floors, its Q14
+/// row kernels and its floating-point arithmetic and row kernels.
+struct SResizeKernels {
+    BuildResizeAxisKernel* pfnBuildResizeAxis;
+    FloorDoubleKernel* pfnFloorDouble;
+    FloorFloatKernel* pfnFloorFloat;
+    ResizeRowHorizontalKernel* pfnRowHorizontal;
+    ResizeRowVerticalKernel* pfnRowVertical;
+    BlendFloatKernel* pfnBlendFloat;
+    RoundFloatU8Kernel* pfnRoundFloatU8;
+    ReflectStripFloatKernel* pfnReflectStripFloat;
+    ResizeRowHorizontalFloatKernel* pfnRowHorizontalFloat;
+    ResizeRowVerticalFloatKernel* pfnRowVerticalFloat;
+};
+
+/// Indexed by level.
+extern const SResizeKernels g_aResizeKernels[kCpuLevelCount];
 
 typedef ImageStatus (*GetResizeSpecSizeFn)(SImageSize, SImageSize, int32_t, int32_t, int32_t*, int32_t*);
 typedef ImageStatus (*InitLinearResizeFn)(SImageSize, SImageSize, SResizeSpec*);
@@ -89,7 +107,8 @@ void PlaceRowBuffers(const SResizeTile& tile, int32_t nCols, T** ppRowA, T** ppR
 /// nCols) the block inside them, if there is one.
 template <typename BorderRuleFn, typename InteriorFn>
 void CoverResizeTile(const SResizeTile& tile, int32_t nBorder, BorderRuleFn fnBorderRule, InteriorFn fnInterior) {
-    if ((nBorder & IMG_BORDER_IN_MEM) != IMG_BORDER_IN_MEM) fnBorderRule((nBorder & kBorderRuleMask) == IMG_BORDER_REFLECT);
+    const bool bReflect = (nBorder & kBorderRuleMask) == IMG_BORDER_REFLECT;
+    if ((nBorder & IMG_BORDER_IN_MEM) != IMG_BORDER_IN_MEM) fnBorderRule(bReflect);
     const int32_t nRows = tile.nHeight - tile.nTop - tile.nBottom;
     const int32_t nCols = tile.nWidth - tile.nLeft - tile.nRight;
     if (nRows > 0 && nCols > 0) fnInterior(tile.nTop, tile.nLeft, nRows, nCols);

@@ -1,6 +1,5 @@
 // The per-level members of the resize, gathered for the shared drivers.
-#include "primitives/resize_float_levels.h"
-#include "primitives/resize_levels.h"
+#include "primitives/resize_internal.h"
 
 namespace korlan {
 

@@ -73,10 +73,7 @@ ImageStatus ResizeLinearTile(const SResizeKernels& kernels, const uint8_t* pSrc,
     return IMG_OK;
 }
 
-const ResizeLinearFn g_apfnResizeLinear[kDispatchSlots] = {
-    SDispatchInit<ResizeLinearFn, g_apfnResizeLinear>::Call,
-    ResizeLinearAt<0>, ResizeLinearAt<1>, ResizeLinearAt<2>,
-    ResizeLinearAt<3>, ResizeLinearAt<4>, ResizeLinearAt<5>, nullptr};
+KORLAN_DISPATCH_TABLE(ResizeLinearFn, g_apfnResizeLinear, ResizeLinearAt);
 
 ImageStatus ResizeLinear(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep,
                          SImagePoint dstOffset, SImageSize dst, int32_t nBorder, const uint8_t* pBorderValue,

@@ -3,7 +3,7 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include "primitives/resize_float_levels.h"
+#include "primitives/levels/level_kernels.h"
 
 namespace korlan {
 namespace level0 {

@@ -8,7 +8,7 @@
 #pragma GCC diagnostic pop
 #include <string.h>
 
-#include "primitives/resize_float_levels.h"
+#include "primitives/levels/level_kernels.h"
 
 namespace korlan {
 namespace level5 {

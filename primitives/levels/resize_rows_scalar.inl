@@ -6,7 +6,8 @@ static inline void HorizontalPixel(const uint8_t* pSrcRow, int32_t nOffset, cons
                                    int16_t* psOut) {
     const uint8_t* p = pSrcRow + nOffset;
     const uint32_t w0 = psPair[0], w1 = psPair[1];
-    for (int c = 0; c < 3; ++c) psOut[c] = (int16_t)((p[c] * w0 + p[c + 3] * w1 + kHorizontalRound) >> kHorizontalShift);
+    for (int c = 0; c < 3; ++c)
+        psOut[c] = (int16_t)((p[c] * w0 + p[c + 3] * w1 + kHorizontalRound) >> kHorizontalShift);
 }
 
 static inline void HorizontalPixels(const uint8_t* pSrcRow, uint32_t nFrom, uint32_t nCols,

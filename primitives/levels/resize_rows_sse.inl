@@ -8,7 +8,8 @@ static inline __m128i VerticalWeightPair(int32_t fy) { return _mm_set1_epi32((fy
 
 // Four 32-bit blends of interleaved (upper, lower) values, shifted back to byte scale.
 static inline __m128i VerticalBlend(__m128i vInterleaved, __m128i vPair) {
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(vInterleaved, vPair), _mm_set1_epi32(kVerticalRound)), kVerticalShift);
+    const __m128i vRound = _mm_set1_epi32(kVerticalRound);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(vInterleaved, vPair), vRound), kVerticalShift);
 }
 
 // Eight values as 16-bit results (signed saturation; the unsigned pack to bytes follows).
