@@ -1,6 +1,6 @@
 // Internal pieces of the resize shared by its baseline drivers and by the tests: each level's
-// kernels, the dispatch tables of the four entries, the record lookup, the tile body and its layout, the
-// interior driver and the border rules.
+// kernels, the dispatch tables of the four entries, the record lookup, the tile body and its
+// layout, the interior driver and the Q14 border rules.
 #pragma once
 
 #include <stdint.h>
