@@ -29,19 +29,15 @@ void FreeAlignedAnyLevel(void* p) {
     std::free(pBlock);
 }
 
+template <int nLevel>
+constexpr AllocAlignedFn kAllocAlignedAt = AllocAlignedAnyLevel;
+template <int nLevel>
+constexpr FreeAlignedFn kFreeAlignedAt = FreeAlignedAnyLevel;
+
 } // namespace
 
-const AllocAlignedFn g_apfnAllocAligned[kDispatchSlots] = {
-    SDispatchInit<AllocAlignedFn, g_apfnAllocAligned>::Call,
-    AllocAlignedAnyLevel, AllocAlignedAnyLevel, AllocAlignedAnyLevel,
-    AllocAlignedAnyLevel, AllocAlignedAnyLevel, AllocAlignedAnyLevel,
-    nullptr};
-
-const FreeAlignedFn g_apfnFreeAligned[kDispatchSlots] = {
-    SDispatchInit<FreeAlignedFn, g_apfnFreeAligned>::Call,
-    FreeAlignedAnyLevel, FreeAlignedAnyLevel, FreeAlignedAnyLevel,
-    FreeAlignedAnyLevel, FreeAlignedAnyLevel, FreeAlignedAnyLevel,
-    nullptr};
+KORLAN_DISPATCH_TABLE(AllocAlignedFn, g_apfnAllocAligned, kAllocAlignedAt);
+KORLAN_DISPATCH_TABLE(FreeAlignedFn, g_apfnFreeAligned, kFreeAlignedAt);
 
 void* AllocAligned(int32_t nSize) { return CallDispatched(g_apfnAllocAligned, nSize); }
 

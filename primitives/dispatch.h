@@ -15,6 +15,7 @@
 namespace korlan {
 
 constexpr int kDispatchSlots = 8;
+static_assert(kDispatchSlots == kCpuLevelCount + 2, "the initialisation path, one slot per level, the null end");
 
 /// The chosen level; -1 until the first call of any primitive. Published with release
 /// order by InitCpuDispatch, read with acquire order by the entries.
@@ -46,5 +47,12 @@ struct SDispatchInit<R (*)(A...), apfnTable> {
         return apfnTable[LoadCpuLevel() + 1](args...);
     }
 };
+
+/// Defines the dispatch table `table` (type Fn[kDispatchSlots], declared beforehand): the
+/// initialisation path, then Variant<0> to Variant<5> for the six levels, then the null end.
+/// Variant is a function template, or a constant template, taking the level.
+#define KORLAN_DISPATCH_TABLE(Fn, table, Variant)                                                         \
+    const Fn table[kDispatchSlots] = {SDispatchInit<Fn, table>::Call, Variant<0>, Variant<1>, Variant<2>, \
+                                      Variant<3>, Variant<4>, Variant<5>, nullptr}
 
 } // namespace korlan

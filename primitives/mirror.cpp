@@ -2,6 +2,7 @@
 // shared by the variants of every level; a level only brings its block routines.
 #include "primitives/mirror.h"
 
+#include "primitives/levels/level_kernels.h"
 #include "primitives/mirror_internal.h"
 
 namespace korlan {
@@ -29,8 +30,8 @@ void ReverseSingleRow(uint8_t* pImage, int32_t nWidth, int32_t nPixelBytes) {
 }
 
 ImageStatus MirrorInPlace(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis,
-                          int32_t nPixelBytes, SwapRowPairsFn pfnSwapRowPairs,
-                          ReverseRowPixelsFn pfnReverseRowPixels) {
+                          int32_t nPixelBytes, SwapRowPairsKernel* pfnSwapRowPairs,
+                          ReverseRowPixelsKernel* pfnReverseRowPixels) {
     if (pImage == nullptr) return IMG_ERR_NULL_PTR;
     if (size.nWidth <= 0 || size.nHeight <= 0) return IMG_ERR_SIZE;
     if (nAxis != IMG_AXIS_HORIZONTAL && nAxis != IMG_AXIS_VERTICAL && nAxis != IMG_AXIS_BOTH)
@@ -65,40 +66,39 @@ ImageStatus MirrorInPlace(uint8_t* pImage, int32_t nStep, SImageSize size, int32
     return IMG_OK;
 }
 
+// Each level's block routines.
+struct SMirrorKernels {
+    SwapRowPairsKernel* pfnSwapRowPairs;
+    ReverseRowPixelsKernel* pfnReverseRowPixels3;
+    ReverseRowPixelsKernel* pfnReverseRowPixels1;
+};
+
+constexpr SMirrorKernels kaMirrorKernels[kCpuLevelCount] = {
+    {level0::SwapRowPairs, level0::ReverseRowPixels3, level0::ReverseRowPixels1},
+    {level1::SwapRowPairs, level1::ReverseRowPixels3, level1::ReverseRowPixels1},
+    {level2::SwapRowPairs, level2::ReverseRowPixels3, level2::ReverseRowPixels1},
+    {level3::SwapRowPairs, level3::ReverseRowPixels3, level3::ReverseRowPixels1},
+    {level4::SwapRowPairs, level4::ReverseRowPixels3, level4::ReverseRowPixels1},
+    // 32-byte moves already saturate memory; wider ones would gain nothing.
+    {level4::SwapRowPairs, level5::ReverseRowPixels3, level5::ReverseRowPixels1},
+};
+
+template <int nLevel>
+ImageStatus MirrorImageAt(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis) {
+    const SMirrorKernels& kernels = kaMirrorKernels[nLevel];
+    return MirrorInPlace(pImage, nStep, size, nAxis, 3, kernels.pfnSwapRowPairs, kernels.pfnReverseRowPixels3);
+}
+
+template <int nLevel>
+ImageStatus MirrorGrayImageAt(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis) {
+    const SMirrorKernels& kernels = kaMirrorKernels[nLevel];
+    return MirrorInPlace(pImage, nStep, size, nAxis, 1, kernels.pfnSwapRowPairs, kernels.pfnReverseRowPixels1);
+}
+
 } // namespace
 
-#define KORLAN_MIRROR_VARIANTS(ns, pfnSwapRowPairs)                                                 \
-    namespace ns {                                                                                 \
-    ImageStatus MirrorImageInPlace(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis) { \
-        return MirrorInPlace(pImage, nStep, size, nAxis, 3, pfnSwapRowPairs, ns::ReverseRowPixels3); \
-    }                                                                                              \
-    ImageStatus MirrorGrayImageInPlace(uint8_t* pImage, int32_t nStep, SImageSize size,            \
-                                       int32_t nAxis) {                                            \
-        return MirrorInPlace(pImage, nStep, size, nAxis, 1, pfnSwapRowPairs, ns::ReverseRowPixels1); \
-    }                                                                                              \
-    }
-
-KORLAN_MIRROR_VARIANTS(level0, level0::SwapRowPairs)
-KORLAN_MIRROR_VARIANTS(level1, level1::SwapRowPairs)
-KORLAN_MIRROR_VARIANTS(level2, level2::SwapRowPairs)
-KORLAN_MIRROR_VARIANTS(level3, level3::SwapRowPairs)
-KORLAN_MIRROR_VARIANTS(level4, level4::SwapRowPairs)
-// 32-byte moves already saturate memory; wider ones would gain nothing.
-KORLAN_MIRROR_VARIANTS(level5, level4::SwapRowPairs)
-
-#undef KORLAN_MIRROR_VARIANTS
-
-const MirrorFn g_apfnMirrorImageInPlace[kDispatchSlots] = {
-    SDispatchInit<MirrorFn, g_apfnMirrorImageInPlace>::Call,
-    level0::MirrorImageInPlace, level1::MirrorImageInPlace, level2::MirrorImageInPlace,
-    level3::MirrorImageInPlace, level4::MirrorImageInPlace, level5::MirrorImageInPlace,
-    nullptr};
-
-const MirrorFn g_apfnMirrorGrayImageInPlace[kDispatchSlots] = {
-    SDispatchInit<MirrorFn, g_apfnMirrorGrayImageInPlace>::Call,
-    level0::MirrorGrayImageInPlace, level1::MirrorGrayImageInPlace, level2::MirrorGrayImageInPlace,
-    level3::MirrorGrayImageInPlace, level4::MirrorGrayImageInPlace, level5::MirrorGrayImageInPlace,
-    nullptr};
+KORLAN_DISPATCH_TABLE(MirrorFn, g_apfnMirrorImageInPlace, MirrorImageAt);
+KORLAN_DISPATCH_TABLE(MirrorFn, g_apfnMirrorGrayImageInPlace, MirrorGrayImageAt);
 
 ImageStatus MirrorImageInPlace(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis) {
     return CallDispatched(g_apfnMirrorImageInPlace, pImage, nStep, size, nAxis);

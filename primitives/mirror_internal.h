@@ -1,12 +1,11 @@
-// The mirror's dispatch tables and per-level block routines, for the entries and for tests
-// that call one level directly (slot level + 1).
+// The mirror's dispatch tables, for the entries and for tests that call one level directly
+// (slot level + 1).
 #pragma once
 
 #include <cstdint>
 
 #include "primitives/dispatch.h"
 #include "primitives/image_types.h"
-#include "primitives/levels/mirror_blocks.h"
 
 namespace korlan {
 

@@ -1,11 +1,13 @@
 // The per-level members of the resize, gathered for the shared drivers.
-#include "primitives/resize_levels.h"
+#include "primitives/resize_internal.h"
 
 namespace korlan {
 
-#define KORLAN_RESIZE_LEVEL_ENTRY(n)                                                                 \
-    {n, level##n::BuildResizeAxis, level##n::FloorDouble, level##n::FloorFloat,                     \
-     level##n::ResizeRowHorizontal, level##n::ResizeRowVertical}
+#define KORLAN_RESIZE_LEVEL_ENTRY(n)                                                                     \
+    {level##n::BuildResizeAxis,         level##n::FloorDouble,       level##n::FloorFloat,               \
+     level##n::ResizeRowHorizontal,     level##n::ResizeRowVertical, level##n::BlendFloat,               \
+     level##n::RoundFloatU8,            level##n::ReflectStripFloat, level##n::ResizeRowHorizontalFloat, \
+     level##n::ResizeRowVerticalFloat}
 
 const SResizeKernels g_aResizeKernels[kCpuLevelCount] = {
     KORLAN_RESIZE_LEVEL_ENTRY(0), KORLAN_RESIZE_LEVEL_ENTRY(1), KORLAN_RESIZE_LEVEL_ENTRY(2),

@@ -156,7 +156,7 @@ ImageStatus InitLinearResizeAt(SImageSize src, SImageSize dst, SResizeSpec* pSpe
     pSpec->axisY.psWeight = (uint16_t*)(pSpec->axisX.pnIndex + dst.nWidth);
     pSpec->axisX.psWeight = pSpec->axisY.psWeight + dst.nHeight;
 
-    const BuildResizeAxisFn pfnBuild = g_aResizeKernels[nLevel].pfnBuildResizeAxis;
+    BuildResizeAxisKernel* const pfnBuild = g_aResizeKernels[nLevel].pfnBuildResizeAxis;
     pfnBuild(&pSpec->axisY, pSpec->axisY.psWeight, pSpec->nRadiusY, 0);
     pfnBuild(&pSpec->axisX, pSpec->axisX.psWeight, pSpec->nRadiusX, 1);
     for (int32_t& n : pSpec->anReserved) n = 1;
@@ -187,20 +187,9 @@ ImageStatus GetResizeBufferSizeAt(const SResizeSpec* pSpecBuffer, SImageSize dst
 
 } // namespace
 
-const GetResizeSpecSizeFn g_apfnGetResizeSpecSize[kDispatchSlots] = {
-    SDispatchInit<GetResizeSpecSizeFn, g_apfnGetResizeSpecSize>::Call,
-    GetResizeSpecSizeAt<0>, GetResizeSpecSizeAt<1>, GetResizeSpecSizeAt<2>,
-    GetResizeSpecSizeAt<3>, GetResizeSpecSizeAt<4>, GetResizeSpecSizeAt<5>, nullptr};
-
-const InitLinearResizeFn g_apfnInitLinearResize[kDispatchSlots] = {
-    SDispatchInit<InitLinearResizeFn, g_apfnInitLinearResize>::Call,
-    InitLinearResizeAt<0>, InitLinearResizeAt<1>, InitLinearResizeAt<2>,
-    InitLinearResizeAt<3>, InitLinearResizeAt<4>, InitLinearResizeAt<5>, nullptr};
-
-const GetResizeBufferSizeFn g_apfnGetResizeBufferSize[kDispatchSlots] = {
-    SDispatchInit<GetResizeBufferSizeFn, g_apfnGetResizeBufferSize>::Call,
-    GetResizeBufferSizeAt<0>, GetResizeBufferSizeAt<1>, GetResizeBufferSizeAt<2>,
-    GetResizeBufferSizeAt<3>, GetResizeBufferSizeAt<4>, GetResizeBufferSizeAt<5>, nullptr};
+KORLAN_DISPATCH_TABLE(GetResizeSpecSizeFn, g_apfnGetResizeSpecSize, GetResizeSpecSizeAt);
+KORLAN_DISPATCH_TABLE(InitLinearResizeFn, g_apfnInitLinearResize, InitLinearResizeAt);
+KORLAN_DISPATCH_TABLE(GetResizeBufferSizeFn, g_apfnGetResizeBufferSize, GetResizeBufferSizeAt);
 
 ImageStatus GetResizeSpecSize(SImageSize src, SImageSize dst, int32_t nInterpolation, int32_t bAntialias,
                               int32_t* pcbSpec, int32_t* pcbInitBuffer) {

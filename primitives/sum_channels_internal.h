@@ -6,7 +6,7 @@
 
 #include "primitives/dispatch.h"
 #include "primitives/image_types.h"
-#include "primitives/sum_channels_kernels.h"
+#include "primitives/levels/level_kernels.h"
 
 namespace korlan {
 

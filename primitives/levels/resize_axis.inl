@@ -60,13 +60,13 @@ static inline double SourceCoordinate(int32_t i, double dRatio) {
 #endif
 }
 
-// The addend keeps a fraction that is a whole multiple of 1/16384 from truncating one too low.
+// The addend keeps a fraction that is a whole multiple of 1/kQ14One from truncating one too low.
 static inline int32_t WeightQ14(double dFraction) {
     const __m128d vFraction = _mm_set_sd(dFraction);
 #if KORLAN_LEVEL == 5
-    return (int32_t)_mm_cvtsd_f64(_mm_fmadd_sd(vFraction, _mm_set_sd(16384.0), _mm_set_sd(1e-7)));
+    return (int32_t)_mm_cvtsd_f64(_mm_fmadd_sd(vFraction, _mm_set_sd((double)kQ14One), _mm_set_sd(1e-7)));
 #else
-    return (int32_t)_mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(vFraction, _mm_set_sd(16384.0)), _mm_set_sd(1e-7)));
+    return (int32_t)_mm_cvtsd_f64(_mm_add_sd(_mm_mul_sd(vFraction, _mm_set_sd((double)kQ14One)), _mm_set_sd(1e-7)));
 #endif
 }
 
@@ -81,7 +81,7 @@ void BuildResizeAxis(SResizeAxis* pAxis, uint16_t* psWeight, int32_t nRadius, in
         const int32_t w = WeightQ14(e - (double)nIndex);
         pAxis->pnIndex[i] = nIndex;
         if (bPairs) {
-            psWeight[2 * i] = (uint16_t)(16384 - w);
+            psWeight[2 * i] = (uint16_t)(kQ14One - w);
             psWeight[2 * i + 1] = (uint16_t)w;
         } else {
             psWeight[i] = (uint16_t)w;

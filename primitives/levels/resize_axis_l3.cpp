@@ -2,7 +2,9 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include "primitives/resize_levels.h"
+#include "primitives/levels/level_kernels.h"
+#include "primitives/resize.h"
+#include "primitives/resize_fixed_point.h"
 
 namespace korlan {
 namespace level3 {

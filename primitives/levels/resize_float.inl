@@ -1,8 +1,8 @@
-// The floating-point resize path shared by every level: the blend and its rounding, the
-// interior driver and the two border rules. Included inside korlan::levelN by each level
-// unit, after <immintrin.h>; KORLAN_LEVEL >= 4 selects the fused blend. Only scalar (_ss)
-// intrinsics form unfused blends here: the compiler may fuse a plain a + d * w, or packed
-// intrinsics, at the levels that have FMA, but never the scalar intrinsics.
+// The arithmetic of the floating-point resize shared by every level: the blend, its rounding,
+// the reflect rule's strip value and the pieces of the row kernels. Included inside
+// korlan::levelN by each level unit, after <immintrin.h>; KORLAN_LEVEL >= 4 selects the fused
+// blend. Only scalar (_ss) intrinsics form unfused blends here: the compiler may fuse a plain
+// a + d * w, or packed intrinsics, at the levels that have FMA, but never the scalar intrinsics.
 
 #if KORLAN_LEVEL >= 4
 #define KORLAN_FLOAT_FUSED 1
@@ -28,48 +28,6 @@ inline float FusedMultiplyAdd(float x, float y, float z) {
 inline float SubtractFloat(float a, float b) { return _mm_cvtss_f32(_mm_sub_ss(_mm_set_ss(a), _mm_set_ss(b))); }
 inline float MultiplyFloat(float a, float b) { return _mm_cvtss_f32(_mm_mul_ss(_mm_set_ss(a), _mm_set_ss(b))); }
 inline float AddFloat(float a, float b) { return _mm_cvtss_f32(_mm_add_ss(_mm_set_ss(a), _mm_set_ss(b))); }
-
-// The source pixel of row nRow and column nCol (both of the whole image) in a border rule.
-struct SBorderSource {
-    const uint8_t* pSrc;    // pixel (x0, y0)
-    ptrdiff_t nSrcStep;
-    int32_t nX0Bytes;
-    int32_t nY0;
-
-    const uint8_t* Pixel(int32_t nRow, int32_t nColBytes) const {
-        return pSrc + (ptrdiff_t)(nRow - nY0) * nSrcStep + (nColBytes - nX0Bytes);
-    }
-};
-
-// The byte columns (relative to the image's column 0) of the two taps of a band column.
-struct STaps {
-    int32_t nFirst;
-    int32_t nSecond;
-};
-
-// Left edge: the left tap lies left of the image and the tile has a left border strip;
-// right edge likewise. Otherwise the taps are the indexed column and the next.
-inline STaps BandTaps(int32_t nColumnOffset, int32_t nX0Bytes, int32_t nWidth, int32_t nLeft, int32_t nRight,
-                      STaps leftEdge, STaps rightEdge) {
-    if (nColumnOffset < -nX0Bytes && nLeft > 0) return leftEdge;
-    if (nColumnOffset > 3 * nWidth - 6 - nX0Bytes && nRight > 0) return rightEdge;
-    const int32_t nFirst = nColumnOffset + nX0Bytes;
-    return {nFirst, nFirst + 3};
-}
-
-// Rows [nRowBegin, nRowEnd) of the tile, columns [nColBegin, nColEnd): the strip of a border rule.
-struct SRegion {
-    int32_t nRowBegin, nRowEnd, nColBegin, nColEnd;
-};
-
-// The four regions a border rule writes, in order: top band, left strip, right strip, bottom band.
-inline void BorderRegions(int32_t nCols, int32_t nRows, int32_t nTop, int32_t nBottom, int32_t nLeft,
-                          int32_t nRight, SRegion aRegions[4]) {
-    aRegions[0] = {0, nTop, 0, nCols};
-    aRegions[1] = {nTop, nRows - nBottom, 0, nLeft};
-    aRegions[2] = {nTop, nRows - nBottom, nCols - nRight, nCols};
-    aRegions[3] = {nRows - nBottom, nRows, 0, nCols};
-}
 
 // Scalar pieces of the row kernels. The horizontal one blends with the level's BlendFloat;
 // the vertical one always rounds three times, which levels 4 and 5 use for the last
@@ -157,73 +115,9 @@ uint8_t RoundFloatU8(float v) {
     return n <= 0 ? 0 : n >= 255 ? 255 : (uint8_t)n;
 }
 
-void ResizeLinearInteriorFloat(const uint8_t* pSrc, uint8_t* pDst, ptrdiff_t nSrcStep, ptrdiff_t nDstStep,
-                               int32_t nCols, int32_t nRows, const int32_t* pnRowIndex,
-                               const int32_t* pnColumnOffset, const float* pfRowWeight,
-                               const float* pfColumnWeight, float* pfRowA, float* pfRowB) {
-    // pfRowA holds source row c, pfRowB row c + 1; each source row is filtered at most once.
-    int32_t c = pnRowIndex[0] - 1;
-    ResizeRowHorizontalFloat(pSrc + (ptrdiff_t)(c + 1) * nSrcStep, nCols, pnColumnOffset, pfColumnWeight, pfRowB);
-    for (int32_t j = 0; j < nRows; ++j) {
-        const int32_t r = pnRowIndex[j];
-        if (r > c) {
-            ResizeRowHorizontalFloat(pSrc + (ptrdiff_t)(r + 1) * nSrcStep, nCols, pnColumnOffset, pfColumnWeight,
-                                     pfRowA);
-            if (r > c + 1)
-                ResizeRowHorizontalFloat(pSrc + (ptrdiff_t)r * nSrcStep, nCols, pnColumnOffset, pfColumnWeight,
-                                         pfRowB);
-            float* pfSwap = pfRowA;
-            pfRowA = pfRowB;
-            pfRowB = pfSwap;
-            c = r;
-        }
-        ResizeRowVerticalFloat(pDst, 3 * nCols, pfRowWeight[j], pfRowA, pfRowB);
-        pDst += nDstStep;
-    }
-}
-
-void ResizeFloatBorderReplicate(KORLAN_FLOAT_BORDER_PARAMS) {
-    const SBorderSource src = {pSrc, nSrcStep, nX0Bytes, nY0};
-    const int32_t nLastCol = 3 * (nSrcWidth - 1);
-    SRegion aRegions[4];
-    BorderRegions(nCols, nRows, nTop, nBottom, nLeft, nRight, aRegions);
-    for (int nRegion = 0; nRegion < 4; ++nRegion) {
-        const SRegion& reg = aRegions[nRegion];
-        const bool bBand = nRegion == 0 || nRegion == 3;
-        const int32_t nBandRow = nRegion == 0 ? 0 : nSrcHeight - 1;
-        const int32_t nStripCol = nRegion == 1 ? 0 : nLastCol;
-        for (int32_t j = reg.nRowBegin; j < reg.nRowEnd; ++j) {
-            uint8_t* pOut = pDst + (ptrdiff_t)j * nDstStep;
-            for (int32_t k = reg.nColBegin; k < reg.nColEnd; ++k) {
-                const uint8_t* pFirst;
-                const uint8_t* pSecond;
-                float w;
-                if (bBand) {
-                    // One horizontal blend in the edge row; both taps the edge column at an edge.
-                    const STaps taps = BandTaps(pnColumnOffset[k], nX0Bytes, nSrcWidth, nLeft, nRight, {0, 0},
-                                                {nLastCol, nLastCol});
-                    pFirst = src.Pixel(nBandRow, taps.nFirst);
-                    pSecond = src.Pixel(nBandRow, taps.nSecond);
-                    w = pfColumnWeights[nX + k];
-                } else {
-                    // One vertical blend in the edge column.
-                    const int32_t r = pnRowIndex[j] + nY0;
-                    pFirst = src.Pixel(r, nStripCol);
-                    pSecond = src.Pixel(r + 1, nStripCol);
-                    w = pfRowWeights[nY + j];
-                }
-                for (int ch = 0; ch < 3; ++ch)
-                    pOut[3 * k + ch] = RoundFloatU8(BlendFloat((float)pFirst[ch], (float)pSecond[ch], w));
-            }
-        }
-    }
-}
-
-namespace {
-
-// A strip value of the reflect rule: the blend of row r's taps (first, second) with the
-// blend of row r + 1's, without forming the second row's blend on its own.
-inline float ReflectStripValue(float fUpper, uint8_t nLowerFirst, uint8_t nLowerSecond, float wx, float wy) {
+// The reflect rule's strip value: the upper row's blend fUpper, then towards the lower row's
+// taps by wy, without forming the lower row's blend on its own.
+float ReflectStripFloat(float fUpper, uint8_t nLowerFirst, uint8_t nLowerSecond, float wx, float wy) {
     const float d = (float)((int32_t)nLowerSecond - (int32_t)nLowerFirst);
     const float fToLower = SubtractFloat((float)nLowerFirst, fUpper);
 #if KORLAN_FLOAT_FUSED
@@ -233,56 +127,6 @@ inline float ReflectStripValue(float fUpper, uint8_t nLowerFirst, uint8_t nLower
     const float t = AddFloat(fToLower, MultiplyFloat(wx, d));
     return AddFloat(fUpper, MultiplyFloat(t, wy));
 #endif
-}
-
-} // namespace
-
-void ResizeFloatBorderReflect(KORLAN_FLOAT_BORDER_PARAMS) {
-    const SBorderSource src = {pSrc, nSrcStep, nX0Bytes, nY0};
-    const int32_t nLastCol = 3 * (nSrcWidth - 1);
-    // Outside positions mirror about the edge without repeating it: -1 reads 1, W reads W - 2.
-    const STaps leftEdge = {3, 0}, rightEdge = {nLastCol, nLastCol - 3};
-    SRegion aRegions[4];
-    BorderRegions(nCols, nRows, nTop, nBottom, nLeft, nRight, aRegions);
-    for (int nRegion = 0; nRegion < 4; ++nRegion) {
-        const SRegion& reg = aRegions[nRegion];
-        const bool bBand = nRegion == 0 || nRegion == 3;
-        // Bands: the mirrored row first, then the edge row (top: 1 then 0; bottom: H-1 then H-2).
-        const int32_t nFirstRow = nRegion == 0 ? 1 : nSrcHeight - 1;
-        const int32_t nSecondRow = nRegion == 0 ? 0 : nSrcHeight - 2;
-        const STaps stripTaps = nRegion == 1 ? leftEdge : rightEdge;
-        for (int32_t j = reg.nRowBegin; j < reg.nRowEnd; ++j) {
-            uint8_t* pOut = pDst + (ptrdiff_t)j * nDstStep;
-            const float wy = pfRowWeights[nY + j];
-            for (int32_t k = reg.nColBegin; k < reg.nColEnd; ++k) {
-                const float wx = pfColumnWeights[nX + k];
-                if (bBand) {
-                    const STaps taps =
-                        BandTaps(pnColumnOffset[k], nX0Bytes, nSrcWidth, nLeft, nRight, leftEdge, rightEdge);
-                    const uint8_t* pFirst0 = src.Pixel(nFirstRow, taps.nFirst);
-                    const uint8_t* pSecond0 = src.Pixel(nFirstRow, taps.nSecond);
-                    const uint8_t* pFirst1 = src.Pixel(nSecondRow, taps.nFirst);
-                    const uint8_t* pSecond1 = src.Pixel(nSecondRow, taps.nSecond);
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const float fFirstRow = BlendFloat((float)pFirst0[ch], (float)pSecond0[ch], wx);
-                        const float fSecondRow = BlendFloat((float)pFirst1[ch], (float)pSecond1[ch], wx);
-                        pOut[3 * k + ch] = RoundFloatU8(BlendFloat(fFirstRow, fSecondRow, wy));
-                    }
-                } else {
-                    const int32_t r = pnRowIndex[j] + nY0;
-                    const uint8_t* pUpperFirst = src.Pixel(r, stripTaps.nFirst);
-                    const uint8_t* pUpperSecond = src.Pixel(r, stripTaps.nSecond);
-                    const uint8_t* pLowerFirst = src.Pixel(r + 1, stripTaps.nFirst);
-                    const uint8_t* pLowerSecond = src.Pixel(r + 1, stripTaps.nSecond);
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const float fUpper = BlendFloat((float)pUpperFirst[ch], (float)pUpperSecond[ch], wx);
-                        pOut[3 * k + ch] =
-                            RoundFloatU8(ReflectStripValue(fUpper, pLowerFirst[ch], pLowerSecond[ch], wx, wy));
-                    }
-                }
-            }
-        }
-    }
 }
 
 namespace {

@@ -1,10 +1,9 @@
-// The floating-point resize path at level 0 (SSE2): scalar horizontal kernel, and a vertical
+// The floating-point resize kernels at level 0 (SSE2): scalar horizontal kernel, and a vertical
 // kernel of 16 values per step once the upper row is 16-byte aligned.
 #include <immintrin.h>
 #include <string.h>
 
-#include "primitives/resize.h"
-#include "primitives/resize_float_levels.h"
+#include "primitives/levels/level_kernels.h"
 
 namespace korlan {
 namespace level0 {
@@ -52,6 +51,5 @@ void ResizeRowVerticalFloat(uint8_t* pDstRow, int32_t nValues, float fRowWeight,
     VerticalValuesUnfused(pDstRow, i, nValues, fRowWeight, pfUpper, pfLower);
 }
 
-#include "primitives/levels/resize_float_tile.inl"
 } // namespace level0
 } // namespace korlan

@@ -1,4 +1,4 @@
-// The floating-point resize path at level 5 (AVX-512): 16 pixels per horizontal step from
+// The floating-point resize kernels at level 5 (AVX-512): 16 pixels per horizontal step from
 // 32-bit gathers, 16 values per vertical step in 256-bit registers; blends fused.
 // GCC 12's AVX-512 header trips the uninitialized warnings on its own undefined-vector helpers.
 #pragma GCC diagnostic push
@@ -8,8 +8,7 @@
 #pragma GCC diagnostic pop
 #include <string.h>
 
-#include "primitives/resize.h"
-#include "primitives/resize_float_levels.h"
+#include "primitives/levels/level_kernels.h"
 
 namespace korlan {
 namespace level5 {
@@ -104,6 +103,5 @@ void ResizeRowVerticalFloat(uint8_t* pDstRow, int32_t nValues, float fRowWeight,
     VerticalValuesUnfused(pDstRow, i, nValues, fRowWeight, pfUpper, pfLower);
 }
 
-#include "primitives/levels/resize_float_tile.inl"
 } // namespace level5
 } // namespace korlan

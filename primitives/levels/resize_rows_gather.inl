@@ -9,7 +9,8 @@
 static inline __m256i BroadcastShuffle(const int8_t* pac) { return _mm256_broadcastsi128_si256(LoadShuffle(pac)); }
 
 static inline __m256i HorizontalSums256(__m256i vPairs, __m256i vWeights) {
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(vPairs, vWeights), _mm256_set1_epi32(128)), 8);
+    const __m256i vRound = _mm256_set1_epi32(kHorizontalRound);
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(vPairs, vWeights), vRound), kHorizontalShift);
 }
 
 // One 8-pixel step's two gathers: per pixel the words at its offset and two bytes further.

@@ -3,7 +3,8 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include "primitives/resize_levels.h"
+#include "primitives/levels/level_kernels.h"
+#include "primitives/resize_fixed_point.h"
 
 namespace korlan {
 namespace level4 {
@@ -21,15 +22,17 @@ void ResizeRowHorizontal(const uint8_t* pSrcRow, uint32_t nCols, const int32_t* 
 static inline __m256i VerticalSixteen(const int16_t* psUpper, const int16_t* psLower, __m256i vPair) {
     const __m256i t = _mm256_loadu_si256((const __m256i*)psUpper);
     const __m256i b = _mm256_loadu_si256((const __m256i*)psLower);
-    const __m256i vRound = _mm256_set1_epi32(524288);
-    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), vPair), vRound), 20);
-    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), vPair), vRound), 20);
+    const __m256i vRound = _mm256_set1_epi32(kVerticalRound);
+    const __m256i lo =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), vPair), vRound), kVerticalShift);
+    const __m256i hi =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), vPair), vRound), kVerticalShift);
     return _mm256_packs_epi32(lo, hi);
 }
 
 void ResizeRowVertical(uint8_t* pDstRow, uint32_t nBytes, uint16_t nRowWeight, const int16_t* psUpper,
                        const int16_t* psLower) {
-    const __m256i vPair = _mm256_set1_epi32((nRowWeight << 16) | (16384 - nRowWeight));
+    const __m256i vPair = _mm256_set1_epi32((nRowWeight << 16) | (kQ14One - nRowWeight));
     uint32_t k = 0;
     for (; k + 32 <= nBytes; k += 32) {
         const __m256i vBytes = _mm256_packus_epi16(VerticalSixteen(psUpper + k, psLower + k, vPair),

@@ -6,7 +6,8 @@
 #include <immintrin.h>
 #include <string.h>
 
-#include "primitives/resize_levels.h"
+#include "primitives/levels/level_kernels.h"
+#include "primitives/resize_fixed_point.h"
 
 namespace korlan {
 namespace level5 {
@@ -24,7 +25,8 @@ static const int16_t kasOrderLast16[32] = {48, 49, 50, 51, 24, 25, 26, 27, 28, 2
 static inline __m512i BroadcastShuffle512(const int8_t* pac) { return _mm512_broadcast_i32x4(LoadShuffle(pac)); }
 
 static inline __m512i HorizontalSums512(__m512i vPairs, __m512i vWeights) {
-    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(vPairs, vWeights), _mm512_set1_epi32(128)), 8);
+    const __m512i vRound = _mm512_set1_epi32(kHorizontalRound);
+    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_madd_epi16(vPairs, vWeights), vRound), kHorizontalShift);
 }
 
 // One 16-pixel step's two gathers, as GatherOct.
@@ -76,14 +78,16 @@ void ResizeRowHorizontal(const uint8_t* pSrcRow, uint32_t nCols, const int32_t* 
 
 void ResizeRowVertical(uint8_t* pDstRow, uint32_t nBytes, uint16_t nRowWeight, const int16_t* psUpper,
                        const int16_t* psLower) {
-    const __m512i vPair = _mm512_set1_epi32((nRowWeight << 16) | (16384 - nRowWeight));
-    const __m512i vRound = _mm512_set1_epi32(524288);
+    const __m512i vPair = _mm512_set1_epi32((nRowWeight << 16) | (kQ14One - nRowWeight));
+    const __m512i vRound = _mm512_set1_epi32(kVerticalRound);
     uint32_t k = 0;
     for (; k + 32 <= nBytes; k += 32) {
         const __m512i t = _mm512_loadu_si512(psUpper + k);
         const __m512i b = _mm512_loadu_si512(psLower + k);
-        const __m512i lo = _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(t, b), vPair), vRound), 20);
-        const __m512i hi = _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, b), vPair), vRound), 20);
+        const __m512i lo =
+            _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(t, b), vPair), vRound), kVerticalShift);
+        const __m512i hi =
+            _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, b), vPair), vRound), kVerticalShift);
         // Signed then unsigned saturation, as the narrower steps pack: a clamp to 0..255.
         const __m512i v = _mm512_max_epi16(_mm512_packs_epi32(lo, hi), _mm512_setzero_si512());
         _mm256_storeu_si256((__m256i*)(pDstRow + k), _mm512_cvtusepi16_epi8(v));

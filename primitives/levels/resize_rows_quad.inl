@@ -25,6 +25,12 @@ static inline uint32_t LoadWord32(const uint8_t* p) {
     return n;
 }
 
+// Byte pairs times weight pairs, back to the intermediate scale.
+static inline __m128i HorizontalSums128(__m128i vPairs, __m128i vWeights) {
+    const __m128i vRound = _mm_set1_epi32(kHorizontalRound);
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(vPairs, vWeights), vRound), kHorizontalShift);
+}
+
 // Four pixels: qAB holds pixels 0 and 1 as 64-bit lanes (see above), qCD pixels 2 and 3;
 // vWeights their four (w0, w1) pairs. Writes 12 int16 values.
 static inline void HorizontalQuad(__m128i qAB, __m128i qCD, __m128i vWeights, int16_t* psOut) {
@@ -32,13 +38,9 @@ static inline void HorizontalQuad(__m128i qAB, __m128i qCD, __m128i vWeights, in
     const __m128i p1 = _mm_or_si128(_mm_shuffle_epi8(qAB, LoadShuffle(kacShufflePairs1a)),
                                     _mm_shuffle_epi8(qCD, LoadShuffle(kacShufflePairs1b)));
     const __m128i p2 = _mm_shuffle_epi8(qCD, LoadShuffle(kacShufflePairs2));
-    const __m128i vRound = _mm_set1_epi32(128);
-    const __m128i s0 = _mm_srli_epi32(
-        _mm_add_epi32(_mm_madd_epi16(p0, _mm_shuffle_epi32(vWeights, _MM_SHUFFLE(1, 0, 0, 0))), vRound), 8);
-    const __m128i s1 = _mm_srli_epi32(
-        _mm_add_epi32(_mm_madd_epi16(p1, _mm_shuffle_epi32(vWeights, _MM_SHUFFLE(2, 2, 1, 1))), vRound), 8);
-    const __m128i s2 = _mm_srli_epi32(
-        _mm_add_epi32(_mm_madd_epi16(p2, _mm_shuffle_epi32(vWeights, _MM_SHUFFLE(3, 3, 3, 2))), vRound), 8);
+    const __m128i s0 = HorizontalSums128(p0, _mm_shuffle_epi32(vWeights, _MM_SHUFFLE(1, 0, 0, 0)));
+    const __m128i s1 = HorizontalSums128(p1, _mm_shuffle_epi32(vWeights, _MM_SHUFFLE(2, 2, 1, 1)));
+    const __m128i s2 = HorizontalSums128(p2, _mm_shuffle_epi32(vWeights, _MM_SHUFFLE(3, 3, 3, 2)));
     _mm_storeu_si128((__m128i*)psOut, _mm_packs_epi32(s0, s1));
     _mm_storel_epi64((__m128i*)(psOut + 8), _mm_packs_epi32(s2, s2));
 }

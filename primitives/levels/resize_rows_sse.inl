@@ -2,13 +2,14 @@
 // part and the tail of levels 1 to 5. Compiled inside korlan::levelN after
 // resize_rows_scalar.inl.
 
-// (16384 - fy, fy) in every 32-bit lane: the upper row's weight in the low half, matching
+// (kQ14One - fy, fy) in every 32-bit lane: the upper row's weight in the low half, matching
 // the (upper, lower) interleave of the values.
-static inline __m128i VerticalWeightPair(int32_t fy) { return _mm_set1_epi32((fy << 16) | (16384 - fy)); }
+static inline __m128i VerticalWeightPair(int32_t fy) { return _mm_set1_epi32((fy << 16) | (kQ14One - fy)); }
 
 // Four 32-bit blends of interleaved (upper, lower) values, shifted back to byte scale.
 static inline __m128i VerticalBlend(__m128i vInterleaved, __m128i vPair) {
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(vInterleaved, vPair), _mm_set1_epi32(524288)), 20);
+    const __m128i vRound = _mm_set1_epi32(kVerticalRound);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(vInterleaved, vPair), vRound), kVerticalShift);
 }
 
 // Eight values as 16-bit results (signed saturation; the unsigned pack to bytes follows).

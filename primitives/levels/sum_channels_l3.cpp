@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "primitives/sum_channels_kernels.h"
+#include "primitives/levels/level_kernels.h"
 
 namespace korlan {
 namespace level3 {

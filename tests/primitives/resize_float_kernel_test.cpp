@@ -21,7 +21,7 @@ using testing_support::LevelTest;
 
 class FloatKernelTest : public LevelTest {
 protected:
-    const SFloatKernels& Kernels() const { return FloatKernels(Level()); }
+    SFloatKernels Kernels() const { return FloatKernels(Level()); }
 };
 
 // Two units in the last place below the float nearest to 1/6: 3 * w is then exactly 0.5
@@ -175,8 +175,8 @@ TEST_P(FloatKernelTest, InteriorFollowsRepeatedAndJumpingRowIndices) {
     CCanaryImage dst(3 * nCols, nRows, nDstStep);
     dst.Fill(0xEE);
     alignas(32) float afRowA[3 * 16], afRowB[3 * 16];
-    Kernels().pfnInterior(img.pOrigin, dst.First(), img.nStep, nDstStep, nCols, nRows, anRow.data(),
-                          anOffset.data(), afRowWeight.data(), afColumnWeight.data(), afRowA, afRowB);
+    ResizeLinearInteriorFloat(g_aResizeKernels[Level()], img.pOrigin, dst.First(), img.nStep, nDstStep, nCols, nRows,
+                              anRow.data(), anOffset.data(), afRowWeight.data(), afColumnWeight.data(), afRowA, afRowB);
     EXPECT_EQ(dst.Rows(), ReferenceInterior(Level(), img, anRow, anOffset, afRowWeight, afColumnWeight));
     EXPECT_EQ(dst.ChangedCanary(0xEE), "");
 }

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "primitives/resize_float_levels.h"
+#include "primitives/resize_float.h"
 #include "resize_test_support.h"
 
 namespace korlan {
@@ -19,21 +19,11 @@ struct SFloatKernels {
     uint8_t (*pfnRound)(float);
     void (*pfnHorizontal)(const uint8_t*, int32_t, const int32_t*, const float*, float*);
     void (*pfnVertical)(uint8_t*, int32_t, float, const float*, const float*);
-    void (*pfnInterior)(const uint8_t*, uint8_t*, ptrdiff_t, ptrdiff_t, int32_t, int32_t, const int32_t*,
-                        const int32_t*, const float*, const float*, float*, float*);
 };
 
-#define KORLAN_FLOAT_KERNELS(ns)                                                                          \
-    SFloatKernels {                                                                                       \
-        ns::BlendFloat, ns::RoundFloatU8, ns::ResizeRowHorizontalFloat, ns::ResizeRowVerticalFloat,      \
-            ns::ResizeLinearInteriorFloat                                                                 \
-    }
-
-inline const SFloatKernels& FloatKernels(int32_t nLevel) {
-    static const SFloatKernels s_aKernels[kCpuLevelCount] = {
-        KORLAN_FLOAT_KERNELS(level0), KORLAN_FLOAT_KERNELS(level1), KORLAN_FLOAT_KERNELS(level2),
-        KORLAN_FLOAT_KERNELS(level3), KORLAN_FLOAT_KERNELS(level4), KORLAN_FLOAT_KERNELS(level5)};
-    return s_aKernels[nLevel];
+inline SFloatKernels FloatKernels(int32_t nLevel) {
+    const SResizeKernels& k = g_aResizeKernels[nLevel];
+    return {k.pfnBlendFloat, k.pfnRoundFloatU8, k.pfnRowHorizontalFloat, k.pfnRowVerticalFloat};
 }
 
 /// Levels 4 and 5 fuse the product and the sum of a blend.

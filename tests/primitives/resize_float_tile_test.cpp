@@ -179,14 +179,37 @@ TEST_P(FloatBorderTest, BadKindsAreRefusedBeforeAnythingIsWritten) {
     std::mt19937 rng(4);
     SFloatTables tables(spec.Spec(), rng);
     std::vector<uint8_t> abDst(8 * 8 * 3, 0xEE), abBuffer(4096, 0xAB);
-    const ResizeLinearTileFloatFn pfnTile = g_apfnResizeLinearTileFloat[Level()];
     for (int32_t nBorder : {0, 2, 0x10, 0x32, 0xF2, 0x101, -1}) {
-        EXPECT_EQ(pfnTile(img.pOrigin, img.nStep, abDst.data(), 24, {0, 0}, dst, nBorder, nullptr, &spec.Spec(),
-                          abBuffer.data()),
+        EXPECT_EQ(g_apfnResizeLinear[Level() + 1](img.pOrigin, img.nStep, abDst.data(), 24, {0, 0}, dst, nBorder,
+                                                  nullptr, spec.Buffer(), abBuffer.data()),
                   IMG_ERR_BORDER)
             << nBorder;
         EXPECT_EQ(abDst, std::vector<uint8_t>(abDst.size(), 0xEE));
         EXPECT_EQ(abBuffer, std::vector<uint8_t>(abBuffer.size(), 0xAB));
+    }
+}
+
+// No record that InitLinearResize builds has a negative border count. A damaged one that does
+// gets no border rows or columns on either path, the tile of counts of 0, and nothing outside
+// the tile is written.
+TEST_P(FloatBorderTest, NegativeRecordCountsGiveNoBorderOnEitherPath) {
+    const SImageSize src = {5, 4}, dst = {11, 9};
+    std::mt19937 rng(6);
+    SImage img = RandomImage(src, rng);
+    for (int32_t bIntegerWeights : {1, 0}) {
+        CSpecBuffer spec(0, src, dst);
+        SFloatTables tables(spec.Spec(), rng);
+        spec.Spec().bIntegerWeights = bIntegerWeights;
+        auto runWithCounts = [&](int32_t nCount) {
+            for (SResizeAxis* pAxis : {&spec.Spec().axisX, &spec.Spec().axisY}) pAxis->nBelow = pAxis->nAbove = nCount;
+            const STileCase c = {"counts", src, dst, {0, 0}, dst, IMG_BORDER_REFLECT};
+            ImageStatus status;
+            std::vector<uint8_t> abTile = RunTile(Level(), c, spec, img, &status);
+            EXPECT_EQ(status, IMG_OK) << "counts " << nCount;
+            return abTile;
+        };
+        const std::vector<uint8_t> abNoBorder = runWithCounts(0);
+        EXPECT_EQ(runWithCounts(-2), abNoBorder) << "integer weights " << bIntegerWeights;
     }
 }
 

@@ -86,8 +86,8 @@ TEST_P(ResizeFloor, RandomValuesMatchStdFloor) {
         afValues.push_back(f);
         afFloors.push_back(std::floor(f));
     }
-    const FloorDoubleFn pfnDouble = g_aResizeKernels[Level()].pfnFloorDouble;
-    const FloorFloatFn pfnFloat = g_aResizeKernels[Level()].pfnFloorFloat;
+    FloorDoubleKernel* const pfnDouble = g_aResizeKernels[Level()].pfnFloorDouble;
+    FloorFloatKernel* const pfnFloat = g_aResizeKernels[Level()].pfnFloorFloat;
     SRoundingGuard guard;
     for (int nMode : kRoundingModes) {
         std::fesetround(nMode);
