@@ -6,6 +6,11 @@
 # can be replaced by another unit's copy). Symbols of internal linkage, including the
 # compiler's constant labels (.LC*), are local to their object and never merged.
 #
+# One weak symbol is allowed: DW.ref.__gxx_personality_v0, which g++ emits in position-
+# independent code beside exception tables (units built with the sanitizers have them). It is
+# a hidden 8-byte data word holding the address of the C++ runtime's personality routine, the
+# same in every unit whatever its flags; it holds no code.
+#
 # Usage: level_unit_symbols.sh NM OBJECT... (objects of other units are skipped)
 set -euo pipefail
 export LC_ALL=C
@@ -26,6 +31,7 @@ for object in "$@"; do
   while read -r _ type name; do
     case $type in
       [VvWwu])
+        [[ $name == DW.ref.__gxx_personality_v0 ]] && continue
         echo "$object: weak symbol $name"
         faults=$((faults + 1))
         ;;
