@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
                                      ResizeFrameToHalf, nLevel, true)
             ->Unit(benchmark::kMicrosecond);
     }
-    if (nTop < 5) std::printf("levels above %d are not supported by this processor and are not measured\n", nTop);
+    if (nTop < kCpuLevelCount - 1) std::printf("levels above %d are not supported by this processor and are not measured\n", nTop);
     benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "median_reporter.h"
-#include "primitives/level_support.h"
+#include "primitives/runnable_level.h"
 #include "primitives/sum_channels_internal.h"
 #include "primitives/sum_reference.h"
 
@@ -56,7 +56,7 @@ void BM_PureRead(benchmark::State& state) {
 
 void BM_SumImageChannels(benchmark::State& state) {
     const int32_t nLevel = int32_t(state.range(0));
-    if (nLevel > testing_support::HighestRunnableLevel()) {
+    if (nLevel > HighestRunnableLevel()) {
         state.SkipWithError("this processor cannot run the level");
         return;
     }

@@ -30,6 +30,7 @@ public:
     const SVideoFormat& Format() const { return m_Format; }
     CPin& SourcePin() const { return m_SourcePin; }
     AVStream* Stream() const { return m_pStream; }
+    AVCodecContext* Codec() const { return m_pCodec; }
     CPin* Input() const { return m_pInput; }
     void SetInput(CPin* pInput) { m_pInput = pInput; }
 

@@ -218,7 +218,8 @@ HRESULT CGraph::Run() {
             }
             if (!apChains.empty()) {
                 apStreamers.push_back(
-                    std::make_unique<CStreamer>(pSource->Format(), std::move(apChains), m_llStart, llStop, m_bClock));
+                    std::make_unique<CStreamer>(pSource->Format(), std::move(apChains), m_llStart, llStop, m_bClock,
+                                                pSource->StartReading()));
             }
         }
         for (auto& pStreamer : apStreamers) {

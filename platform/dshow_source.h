@@ -3,6 +3,7 @@
 #define KORLAN_PLATFORM_DSHOW_SOURCE_H
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow_filter.h"
@@ -23,6 +24,8 @@ public:
     CPin& PinAt(size_t nIndex) override { return *m_apPins[nIndex]; }
 
     AVFormatContext* Format() const { return m_pFormat; }
+    // True the first time only: until then the demuxer stands at the file's start.
+    bool StartReading() { return std::exchange(m_bUnread, false); }
     // The stream behind one of this filter's pins, or NULL.
     AVStream* StreamOf(const CPin& pin) const;
 
@@ -30,6 +33,7 @@ private:
     CSourceFilter() = default;
 
     AVFormatContext* m_pFormat = nullptr;
+    bool m_bUnread = true;
     std::vector<std::unique_ptr<CPin>> m_apPins; // pin i carries stream i
 };
 

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "platform/dshow_fault_injection.h"
+#include "platform/media_seek.h"
 
 namespace korlan::dshow {
 namespace {
@@ -25,9 +26,10 @@ struct SFrameDeleter {
 } // namespace
 
 CStreamer::CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChains, REFERENCE_TIME llStart,
-                     REFERENCE_TIME llStop, const std::atomic<bool>& bClock)
+                     REFERENCE_TIME llStop, const std::atomic<bool>& bClock, bool bAtFileStart)
     : m_pFormat(pFormat), m_apChains(std::move(apChains)), m_abChainDone(m_apChains.size(), false),
-      m_allLastTime(m_apChains.size(), AV_NOPTS_VALUE), m_llStart(llStart), m_llStop(llStop), m_bClock(bClock) {
+      m_allLastTime(m_apChains.size(), AV_NOPTS_VALUE), m_llStart(llStart), m_llStop(llStop), m_bClock(bClock),
+      m_bAtFileStart(bAtFileStart) {
     if (pFormat->start_time != AV_NOPTS_VALUE) {
         m_llFileStart = av_rescale_q(pFormat->start_time, AV_TIME_BASE_Q, kMediaTimeBase);
     }
@@ -95,6 +97,10 @@ void CStreamer::Stream() {
         Finish(EC_ERRORABORT);
         return;
     }
+    auto stopRequested = [this] {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_bStopRequested;
+    };
     for (unsigned i = 0; i < m_pFormat->nb_streams; ++i) {
         m_pFormat->streams[i]->discard = AVDISCARD_ALL;
     }
@@ -102,9 +108,21 @@ void CStreamer::Stream() {
         pChain->Stream()->discard = AVDISCARD_DEFAULT;
         pChain->Flush();
     }
-    // Land on or before the start, so that every frame from the start on is decoded.
-    const int64_t llTarget = av_rescale_q(m_llStart + m_llFileStart, kMediaTimeBase, AV_TIME_BASE_Q);
-    avformat_seek_file(m_pFormat, -1, INT64_MIN, llTarget, llTarget, 0);
+    // Decoding begins at a point from which every frame from the start on comes out; the
+    // frames before the start are decoded and not delivered.
+    std::vector<int> anStreams;
+    std::vector<AVCodecContext*> apDecoders;
+    for (CDecodeChain* pChain : m_apChains) {
+        anStreams.push_back(pChain->Stream()->index);
+        apDecoders.push_back(pChain->Codec());
+    }
+    CWindowReader reader(m_pFormat, std::move(anStreams));
+    if (m_llStart > 0) {
+        reader.SeekNear(m_llStart / 10); // microseconds
+        reader.Settle(apDecoders, stopRequested);
+    } else if (!m_bAtFileStart) {
+        reader.Rewind();
+    }
 
     auto allDone = [this] {
         for (bool bDone : m_abChainDone) {
@@ -114,13 +132,9 @@ void CStreamer::Stream() {
         }
         return true;
     };
-    auto stopRequested = [this] {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_bStopRequested;
-    };
 
     while (!allDone() && !stopRequested()) {
-        if (av_read_frame(m_pFormat, pPacket.get()) < 0) {
+        if (reader.Read(pPacket.get()) < 0) {
             break; // the end of the file, or a read error that ends it the same way
         }
         for (size_t i = 0; i < m_apChains.size(); ++i) {

@@ -1,6 +1,6 @@
 // The streaming thread of one source: reads the file from the start position, decodes the
-// connected video streams, and delivers every frame before the stop position downstream, paced
-// in real time unless the graph runs without a clock.
+// connected video streams, and delivers every frame from the start position up to the stop
+// position downstream, paced in real time unless the graph runs without a clock.
 #ifndef KORLAN_PLATFORM_DSHOW_STREAMING_H
 #define KORLAN_PLATFORM_DSHOW_STREAMING_H
 
@@ -20,8 +20,9 @@ namespace korlan::dshow {
 class CStreamer {
 public:
     // bClock is read for every frame, so a change while running takes effect at once.
+    // bAtFileStart: the demuxer has not been read since it was opened.
     CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChains, REFERENCE_TIME llStart,
-              REFERENCE_TIME llStop, const std::atomic<bool>& bClock);
+              REFERENCE_TIME llStop, const std::atomic<bool>& bClock, bool bAtFileStart);
     ~CStreamer(); // stops and joins
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
@@ -49,6 +50,7 @@ private:
     const REFERENCE_TIME m_llStart;
     const REFERENCE_TIME m_llStop;
     const std::atomic<bool>& m_bClock;
+    const bool m_bAtFileStart;
     REFERENCE_TIME m_llFileStart = 0; // the container's start, in 100-ns units
     std::chrono::steady_clock::time_point m_RunStart;
 

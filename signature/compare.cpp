@@ -5,10 +5,9 @@
 #include <new>
 
 #include "Korlan.h"
-#include "signature/compare_layout.h"
+#include "signature/compare_input.h"
 #include "signature/compare_packed.h"
 #include "signature/export_guard.h"
-#include "signature/signature_state.h"
 
 namespace korlan {
 namespace {
@@ -25,21 +24,22 @@ SShiftRange PairedSecondsAt(int64_t nShift, int64_t nSecondsA, int64_t nSecondsB
     return {std::max<int64_t>(0, -nShift), std::min(nSecondsA, nSecondsB - nShift)};
 }
 
-// Planes of 64 cells per second: normalised red, green, blue, mean red, green, blue; then the
-// frame counts. The normalised planes are not compared.
+// The normalised planes are not compared.
 SCompareInput DescribeBlob(const int32_t* pBlob, int64_t nSeconds) {
-    const int64_t nPlane = kCellsPerSecond * nSeconds;
-    return {{pBlob + 3 * nPlane, pBlob + 4 * nPlane, pBlob + 5 * nPlane}, pBlob + 6 * nPlane, nSeconds};
+    return {{PlaneAddress(pBlob, kPlaneMeanR, nSeconds), PlaneAddress(pBlob, kPlaneMeanG, nSeconds),
+             PlaneAddress(pBlob, kPlaneMeanB, nSeconds)},
+            PlaneAddress(pBlob, kPlaneCount, nSeconds),
+            nSeconds};
 }
 
 // The exact order of the plain loop: cells in raster order, red and green squares first.
 double PlainPairTotal(const SCompareInput& a, int64_t l, const SCompareInput& b, int64_t k) {
     double dTotal = 0.0;
-    for (int32_t c = 0; c < kCellsPerSecond; ++c) {
+    for (int32_t c = 0; c < kCellsPerPicture; ++c) {
         double adDiff[kMeanChannels];
         for (int32_t ch = 0; ch < kMeanChannels; ++ch) {
-            const uint32_t nA = static_cast<uint32_t>(a.apnMean[ch][l * kCellsPerSecond + c]);
-            const uint32_t nB = static_cast<uint32_t>(b.apnMean[ch][k * kCellsPerSecond + c]);
+            const uint32_t nA = static_cast<uint32_t>(a.apnMean[ch][l * kCellsPerPicture + c]);
+            const uint32_t nB = static_cast<uint32_t>(b.apnMean[ch][k * kCellsPerPicture + c]);
             adDiff[ch] = static_cast<double>(static_cast<int32_t>(nA - nB)); // two's-complement wrap
         }
         dTotal = dTotal + ((adDiff[0] * adDiff[0] + adDiff[1] * adDiff[1]) + adDiff[2] * adDiff[2]);

@@ -23,8 +23,8 @@ bool PackSeconds(const SCompareInput& input, int64_t nFirst, int64_t nCount, SPa
             continue;
         }
         for (int32_t ch = 0; ch < kMeanChannels; ++ch) {
-            const __m128i* pIn = reinterpret_cast<const __m128i*>(input.apnMean[ch] + s * kCellsPerSecond);
-            for (int32_t i = 0; i < kCellsPerSecond / 4; i += 2) {
+            const __m128i* pIn = reinterpret_cast<const __m128i*>(input.apnMean[ch] + s * kCellsPerPicture);
+            for (int32_t i = 0; i < kCellsPerPicture / 4; i += 2) {
                 const __m128i v0 = _mm_loadu_si128(pIn + i);
                 const __m128i v1 = _mm_loadu_si128(pIn + i + 1);
                 vOutside = _mm_or_si128(vOutside, OutsideRange(v0, vMin, vMax));

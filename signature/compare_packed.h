@@ -9,12 +9,12 @@
 
 #include <cstdint>
 
-#include "signature/compare_layout.h"
+#include "signature/compare_input.h"
 
 namespace korlan {
 
 constexpr int32_t kPackedMeanLimit = 1024;
-constexpr int32_t kPackedValuesPerSecond = kMeanChannels * kCellsPerSecond;
+constexpr int32_t kPackedValuesPerSecond = kMeanChannels * kCellsPerPicture;
 
 /// One second's mean values: red cells 0-63, green cells 0-63, blue cells 0-63.
 struct alignas(16) SPackedSecond {

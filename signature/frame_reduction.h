@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "primitives/image_types.h"
+#include "signature/blob_layout.h"
 
 namespace korlan {
 
-constexpr int32_t kPictureSide = 8;
-constexpr int32_t kPictureCells = kPictureSide * kPictureSide;
 constexpr int32_t kPictureStep = kPictureSide * 3;
 
 /// The resize record and work buffer built for one source size (both NULL when none is held).

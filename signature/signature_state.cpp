@@ -9,7 +9,6 @@ namespace korlan {
 
 namespace {
 
-constexpr int32_t kCellsPerSecond = kSignatureBytesPerSecond / 4;
 constexpr int32_t kPictureChannels = 3;
 
 // Cells wrap modulo 2^32, as the blob format defines.
@@ -45,8 +44,8 @@ void AddPicture(SSignatureState& state, int32_t nSecond, const uint8_t* pPicture
     // 32-bit pixel count, 1024 per 64 pixels: the normalised term is 16 x cell / channel mean.
     const auto nPixels = static_cast<int32_t>(static_cast<int64_t>(size.nWidth) * size.nHeight);
     const auto nFactor = static_cast<uint64_t>(static_cast<int64_t>(nPixels / 64) * 1024);
-    const int64_t nBase = static_cast<int64_t>(nSecond) * kPictureCells;
-    for (int32_t i = 0; i < kPictureCells; ++i) {
+    const int64_t nBase = static_cast<int64_t>(nSecond) * kCellsPerPicture;
+    for (int32_t i = 0; i < kCellsPerPicture; ++i) {
         const uint32_t b = pPicture[i * kPictureChannels + 0];
         const uint32_t g = pPicture[i * kPictureChannels + 1];
         const uint32_t r = pPicture[i * kPictureChannels + 2];
@@ -81,14 +80,14 @@ SSignatureState** CreateSignatureState(SSignatureState** ppState, int32_t nSecon
         delete pState;
         return nullptr;
     }
-    const size_t nPlane = static_cast<size_t>(nSeconds) * kPictureCells;
-    pState->pnNormR = pState->pnBase;
-    pState->pnNormG = pState->pnBase + nPlane;
-    pState->pnNormB = pState->pnBase + 2 * nPlane;
-    pState->pnMeanR = pState->pnBase + 3 * nPlane;
-    pState->pnMeanG = pState->pnBase + 4 * nPlane;
-    pState->pnMeanB = pState->pnBase + 5 * nPlane;
-    pState->pnCount = pState->pnBase + 6 * nPlane;
+    int32_t* const pnBase = pState->pnBase;
+    pState->pnNormR = PlaneAddress(pnBase, kPlaneNormR, nSeconds);
+    pState->pnNormG = PlaneAddress(pnBase, kPlaneNormG, nSeconds);
+    pState->pnNormB = PlaneAddress(pnBase, kPlaneNormB, nSeconds);
+    pState->pnMeanR = PlaneAddress(pnBase, kPlaneMeanR, nSeconds);
+    pState->pnMeanG = PlaneAddress(pnBase, kPlaneMeanG, nSeconds);
+    pState->pnMeanB = PlaneAddress(pnBase, kPlaneMeanB, nSeconds);
+    pState->pnCount = PlaneAddress(pnBase, kPlaneCount, nSeconds);
     pState->nSeconds = nSeconds;
     pState->dFirstTimeMs = -1.0;
     *ppState = pState;
@@ -115,7 +114,7 @@ int32_t AddFrame(SSignatureState** ppState, const uint8_t* pBgr, int32_t nWidth,
     double adSum[3] = {0.0, 0.0, 0.0};
     if (SumImageChannels(pBgr, nStride, size, adSum) != IMG_OK)
         return 0;
-    uint8_t abyPicture[kPictureCells * kPictureChannels];
+    uint8_t abyPicture[kCellsPerPicture * kPictureChannels];
     if (!ReduceFrameTo8x8(&state.reducer, pBgr, nStride, size, abyPicture))
         return 0;
     AddPicture(state, nSecond, abyPicture, size, adSum);
@@ -130,15 +129,15 @@ int32_t* FinalizeSignature(SSignatureState** ppState, int32_t* pcbData)
         return nullptr;
     }
     SSignatureState& state = **ppState;
-    const int64_t nPlane = static_cast<int64_t>(state.nSeconds) * kPictureCells;
     for (int32_t s = 0; s < state.nSeconds; ++s) {
         const int32_t nCount = state.pnCount[s];
         if (nCount == 0)
             continue;
-        for (int32_t nPlaneIndex = 0; nPlaneIndex < 6; ++nPlaneIndex) {
-            int32_t* pnCells = state.pnBase + nPlaneIndex * nPlane + static_cast<int64_t>(s) * kPictureCells;
+        for (int32_t nPlane = 0; nPlane < kPicturePlanes; ++nPlane) {
+            int32_t* pnCells = PlaneAddress(state.pnBase, EBlobPlane(nPlane), state.nSeconds) +
+                               static_cast<int64_t>(s) * kCellsPerPicture;
             // Truncating 32-bit division; done in 64 bits so INT32_MIN / -1 cannot trap.
-            for (int32_t i = 0; i < kPictureCells; ++i)
+            for (int32_t i = 0; i < kCellsPerPicture; ++i)
                 pnCells[i] = static_cast<int32_t>(static_cast<int64_t>(pnCells[i]) / nCount);
         }
     }

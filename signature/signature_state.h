@@ -3,17 +3,13 @@
 
 #include <cstdint>
 
+#include "signature/blob_layout.h"
 #include "signature/frame_reduction.h"
 
 namespace korlan {
 
-/// Largest window, in seconds, whose blob size (seconds x 1540 bytes) fits a 32-bit size.
-constexpr int32_t kMaxSignatureSeconds = 1394469;
-/// Bytes per second of window in a signature blob: 385 little-endian int32 cells.
-constexpr int32_t kSignatureBytesPerSecond = 1540;
-
 struct SSignatureState {
-    int32_t* pnBase;   // nSeconds x 385 cells holding every plane
+    int32_t* pnBase;   // the blob: nSeconds x kCellsPerSecond cells holding every plane
     int32_t* pnNormR;
     int32_t* pnNormG;
     int32_t* pnNormB;

@@ -2,7 +2,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
+#include "platform/media_seek.h"
 #include "signature/export_guard.h"
 #include "signature/run_flag.h"
 #include "sources/ffmpeg_frame.h"
@@ -100,6 +102,7 @@ private:
     const int32_t* m_pbCancel;
     SignVideoLogProc m_pfnLog;
     SCalcWork m_work;
+    std::optional<CWindowReader> m_reader; // from the chosen stream on
     double m_dDuration = 0.0;
     bool m_bDurationKnown = false;
 };
@@ -144,13 +147,11 @@ bool CCalc2::Open(const char* pszPath) {
                        : kDefaultFrameStep;
 
     // A window from the start needs no seek: the demuxer stands there already, and seeking to
-    // the start can land past the first key frame (MPEG-TS) or fail (raw streams).
-    if (m_pVideo->nStart != 0) {
-        const int64_t nTarget =
-            static_cast<int64_t>(m_pVideo->nStart) * 1000000 + (bStartKnown ? w.pFormat->start_time : 0);
-        if (avformat_seek_file(w.pFormat, -1, INT64_MIN, nTarget, INT64_MAX, 0) < 0) {
-            Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
-        }
+    // the start can land past the first key frame (MPEG-TS) or fail (raw streams). Where the
+    // seek really left the decoding is checked once the decoder is open.
+    m_reader.emplace(w.pFormat, std::vector<int>{w.nStreamIndex});
+    if (m_pVideo->nStart != 0 && !m_reader->SeekNear(static_cast<int64_t>(m_pVideo->nStart) * 1000000)) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
     }
 
     const int nCodecId = static_cast<int>(pStream->codecpar->codec_id);
@@ -257,11 +258,17 @@ bool CCalc2::Drain() {
 
 bool CCalc2::Decode() {
     SCalcWork& w = m_work;
+    m_reader->Settle({w.pDecoderContext}, [this] { return IsCancelled(m_pbCancel); });
     // A failing read (end of file, read error, or the run flag through IsAbortRequested) ends
     // the reading like the end of the file.
-    while (av_read_frame(w.pFormat, w.pPacket) >= 0) {
+    while (m_reader->Read(w.pPacket) >= 0) {
         if (IsCancelled(m_pbCancel)) {
             return false;
+        }
+        // The interrupt may have cut this packet short: it ends the reading like a failed read.
+        if (IsAbortRequested(nullptr) != 0) {
+            av_packet_unref(w.pPacket);
+            break;
         }
         if (w.pPacket->stream_index == w.nStreamIndex && !SendPacket()) {
             av_packet_unref(w.pPacket);
@@ -291,7 +298,8 @@ void CCalc2::Store() {
 int32_t CalcSignature(const char* pszPath, SVideoSignature* pVideo, const KorlanChar16* pwszStripPath,
                       const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
                       SignVideoLogProc pfnLog) {
-    if (pVideo == nullptr || pbCancel == nullptr || pVideo->nLength < 0 || pVideo->nLength > kMaxSignatureSeconds) {
+    if (pszPath == nullptr || pVideo == nullptr || pbCancel == nullptr || pVideo->nLength < 0 ||
+        pVideo->nLength > kMaxSignatureSeconds) {
         return 0;
     }
     CCalc2 calc(pVideo, pbCancel, pfnLog);

@@ -9,13 +9,12 @@
 
 #include "primitives/aligned_alloc.h"
 #include "primitives/fresh_process.h"
-#include "primitives/level_support.h"
+#include "primitives/runnable_level.h"
 #include "primitives/sum_channels.h"
 
 namespace korlan {
 namespace {
 
-using testing_support::HighestRunnableLevel;
 using testing_support::RunsInFreshProcess;
 
 // A 3 x 2 image with a padding byte after each row, and its channel totals.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <iostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,21 +10,16 @@
 
 #include "primitives/mirror.h"
 #include "primitives/mirror_internal.h"
-#include "primitives/runnable_level.h"
+#include "support/canary_image.h"
+#include "support/levels.h"
+#include "support/test_seed.h"
 
 namespace korlan {
 namespace {
 
-// KORLAN_TEST_SEED repeats a run; otherwise every run draws a new seed and prints it.
-uint32_t TestSeed() {
-    static const uint32_t s_nSeed = [] {
-        const char* psz = std::getenv("KORLAN_TEST_SEED");
-        const uint32_t n = psz ? static_cast<uint32_t>(std::strtoul(psz, nullptr, 10)) : std::random_device{}();
-        std::cout << "mirror tests: random seed " << n << " (KORLAN_TEST_SEED=" << n << " repeats it)\n";
-        return n;
-    }();
-    return s_nSeed;
-}
+using testing_support::CCanaryImage;
+using testing_support::FirstDifference;
+using testing_support::TestSeed;
 
 struct SLayout {
     int32_t nWidth;
@@ -43,46 +36,30 @@ std::string Describe(const SLayout& l, int32_t nAxis) {
     return os.str();
 }
 
-// An image inside a larger buffer: guard bytes before and after it, and the bytes between
-// rows, belong to the buffer too, so comparing whole buffers also proves they were left alone.
-class CGuardedImage {
+// An image among canaries (before and after it, and between its rows).
+class CMirrorImage : public CCanaryImage {
 public:
-    static constexpr int32_t kGuard = 64;
+    explicit CMirrorImage(const SLayout& layout)
+        : CCanaryImage(layout.nWidth * layout.nPixelBytes, layout.nHeight, layout.nStep, layout.nMisalign),
+          m_Layout(layout) {}
 
-    explicit CGuardedImage(const SLayout& layout) : m_Layout(layout) {
-        const int64_t nStepAbs = layout.nStep < 0 ? -int64_t{layout.nStep} : layout.nStep;
-        const int64_t nSpan = (layout.nHeight - 1) * nStepAbs + int64_t{layout.nWidth} * layout.nPixelBytes;
-        m_Bytes.resize(static_cast<size_t>(64 + kGuard + layout.nMisalign + nSpan + kGuard));
-        const uintptr_t nAddress = reinterpret_cast<uintptr_t>(m_Bytes.data());
-        const int64_t nBase = static_cast<int64_t>((64 - nAddress % 64) % 64);
-        m_nFirstRow = nBase + kGuard + layout.nMisalign + (layout.nStep < 0 ? (layout.nHeight - 1) * nStepAbs : 0);
-    }
-
-    void Fill(std::mt19937& rng) {
-        for (uint8_t& b : m_Bytes) b = static_cast<uint8_t>(rng());
-    }
-
-    size_t Offset(int32_t c, int32_t r) const {
-        return static_cast<size_t>(m_nFirstRow + int64_t{r} * m_Layout.nStep + int64_t{c} * m_Layout.nPixelBytes);
-    }
-
-    uint8_t* Image() { return m_Bytes.data() + m_nFirstRow; }
+    uint8_t* Image() { return First(); }
     SImageSize Size() const { return {m_Layout.nWidth, m_Layout.nHeight}; }
     const SLayout& Layout() const { return m_Layout; }
-    std::vector<uint8_t>& Bytes() { return m_Bytes; }
 
     // The buffer as it must look after mirroring: each pixel from the place the axis maps it
     // to, every other byte unchanged.
     std::vector<uint8_t> Mirrored(int32_t nAxis) const {
-        std::vector<uint8_t> out = m_Bytes;
+        std::vector<uint8_t> out = Bytes();
         const bool bRows = nAxis != IMG_AXIS_VERTICAL;
         const bool bColumns = nAxis != IMG_AXIS_HORIZONTAL;
+        const int32_t nPixel = m_Layout.nPixelBytes;
         for (int32_t r = 0; r < m_Layout.nHeight; ++r) {
             for (int32_t c = 0; c < m_Layout.nWidth; ++c) {
                 const int32_t cSrc = bColumns ? m_Layout.nWidth - 1 - c : c;
                 const int32_t rSrc = bRows ? m_Layout.nHeight - 1 - r : r;
-                for (int32_t k = 0; k < m_Layout.nPixelBytes; ++k)
-                    out[Offset(c, r) + k] = m_Bytes[Offset(cSrc, rSrc) + k];
+                for (int32_t k = 0; k < nPixel; ++k)
+                    out[Offset(c * nPixel + k, r)] = Bytes()[Offset(cSrc * nPixel + k, rSrc)];
             }
         }
         return out;
@@ -90,45 +67,23 @@ public:
 
 private:
     SLayout m_Layout;
-    std::vector<uint8_t> m_Bytes;
-    int64_t m_nFirstRow = 0;
 };
 
-// Where two buffers first differ, or an empty string when they are equal.
-std::string FirstDifference(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected) {
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            std::ostringstream os;
-            os << "buffer byte " << i << " is " << int{actual[i]} << ", expected " << int{expected[i]};
-            return os.str();
-        }
-    }
-    return {};
-}
-
-class MirrorAtLevel : public testing::TestWithParam<int32_t> {
+class MirrorAtLevel : public testing_support::LevelTest {
 protected:
-    void SetUp() override {
-        if (GetParam() > HighestRunnableLevel())
-            GTEST_SKIP() << "level " << GetParam() << " needs instructions this processor lacks";
-    }
-
     static ImageStatus MirrorAt(int32_t nLevel, int32_t nPixelBytes, uint8_t* pImage, int32_t nStep,
                                 SImageSize size, int32_t nAxis) {
         const MirrorFn* apfn = nPixelBytes == 3 ? g_apfnMirrorImageInPlace : g_apfnMirrorGrayImageInPlace;
         return apfn[nLevel + 1](pImage, nStep, size, nAxis);
     }
 
-    ImageStatus Mirror(CGuardedImage& image, int32_t nAxis) const {
-        return MirrorAt(GetParam(), image.Layout().nPixelBytes, image.Image(), image.Layout().nStep,
+    ImageStatus Mirror(CMirrorImage& image, int32_t nAxis) const {
+        return MirrorAt(Level(), image.Layout().nPixelBytes, image.Image(), image.Layout().nStep,
                         image.Size(), nAxis);
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, MirrorAtLevel, testing::Range(0, kCpuLevelCount),
-                         [](const testing::TestParamInfo<int32_t>& info) {
-                             return "Level" + std::to_string(info.param);
-                         });
+KORLAN_INSTANTIATE_FOR_LEVELS(MirrorAtLevel);
 
 // Written out by hand so that a fault shared by the code and the reference would still show.
 TEST_P(MirrorAtLevel, SmallImagesByHand) {
@@ -154,7 +109,7 @@ TEST_P(MirrorAtLevel, SmallImagesByHand) {
     };
     for (const SCase& c : aCases) {
         std::vector<uint8_t> image = c.before;
-        EXPECT_EQ(MirrorAt(GetParam(), c.nPixelBytes, image.data(), c.nStep, {c.nWidth, c.nHeight}, c.nAxis),
+        EXPECT_EQ(MirrorAt(Level(), c.nPixelBytes, image.data(), c.nStep, {c.nWidth, c.nHeight}, c.nAxis),
                   IMG_OK);
         EXPECT_EQ(image, c.after) << c.nWidth << "x" << c.nHeight << " pixel bytes " << c.nPixelBytes
                                   << " axis " << c.nAxis;
@@ -164,11 +119,11 @@ TEST_P(MirrorAtLevel, SmallImagesByHand) {
 // Row lengths around every block size (64-byte row swaps with 32/16/8/4/2/1 tails; 4- and
 // 16-pixel blocks; 32/16/8-byte reversals), with tight, padded, 32-aligned and negative
 // steps, at aligned and unaligned addresses. Level 0 must match the reference and every
-// other level must match level 0, byte for byte over the whole guarded buffer.
+// other level must match level 0, byte for byte over the whole buffer, canaries included.
 TEST_P(MirrorAtLevel, MatchesLevel0AndReferenceAroundBlockSizes) {
+    KORLAN_TRACE_SEED();
     const uint32_t nSeed = TestSeed();
-    SCOPED_TRACE("seed " + std::to_string(nSeed));
-    std::mt19937 rng(nSeed + static_cast<uint32_t>(GetParam()));
+    std::mt19937 rng(nSeed + static_cast<uint32_t>(Level()));
 
     std::vector<int32_t> widths;
     for (int32_t w = 1; w <= 140; ++w) widths.push_back(w);
@@ -181,7 +136,7 @@ TEST_P(MirrorAtLevel, MatchesLevel0AndReferenceAroundBlockSizes) {
             for (int32_t nHeight : {1, 2, 3, 4, 7}) {
                 for (int32_t nStep : {nRow, nRow + 5, nRow32, -nRow32, -(nRow + 3)}) {
                     for (int32_t nMisalign : {0, 1, 16}) {
-                        CGuardedImage image({nWidth, nHeight, nPixelBytes, nStep, nMisalign});
+                        CMirrorImage image({nWidth, nHeight, nPixelBytes, nStep, nMisalign});
                         for (int32_t nAxis : {IMG_AXIS_HORIZONTAL, IMG_AXIS_VERTICAL, IMG_AXIS_BOTH}) {
                             image.Fill(rng);
                             const std::vector<uint8_t> before = image.Bytes();
@@ -189,12 +144,12 @@ TEST_P(MirrorAtLevel, MatchesLevel0AndReferenceAroundBlockSizes) {
                             ASSERT_EQ(MirrorAt(0, nPixelBytes, image.Image(), nStep, image.Size(), nAxis), IMG_OK);
                             std::string difference = FirstDifference(image.Bytes(), expected);
                             ASSERT_EQ(difference, "") << "level 0 vs reference, " << Describe(image.Layout(), nAxis);
-                            if (GetParam() == 0) continue;
+                            if (Level() == 0) continue;
                             const std::vector<uint8_t> level0 = image.Bytes();
                             image.Bytes() = before;
                             ASSERT_EQ(Mirror(image, nAxis), IMG_OK);
                             difference = FirstDifference(image.Bytes(), level0);
-                            ASSERT_EQ(difference, "") << "level " << GetParam() << " vs level 0, "
+                            ASSERT_EQ(difference, "") << "level " << Level() << " vs level 0, "
                                                       << Describe(image.Layout(), nAxis);
                         }
                     }
@@ -205,12 +160,12 @@ TEST_P(MirrorAtLevel, MatchesLevel0AndReferenceAroundBlockSizes) {
 }
 
 TEST_P(MirrorAtLevel, MirroringTwiceRestores) {
+    KORLAN_TRACE_SEED();
     const uint32_t nSeed = TestSeed();
-    SCOPED_TRACE("seed " + std::to_string(nSeed));
     std::mt19937 rng(nSeed ^ 0x5A5A5A5Au);
     for (int32_t nPixelBytes : {3, 1}) {
         for (int32_t nAxis : {IMG_AXIS_HORIZONTAL, IMG_AXIS_VERTICAL, IMG_AXIS_BOTH}) {
-            CGuardedImage image({333, 77, nPixelBytes, -(333 * nPixelBytes + 7), 5});
+            CMirrorImage image({333, 77, nPixelBytes, -(333 * nPixelBytes + 7), 5});
             image.Fill(rng);
             const std::vector<uint8_t> before = image.Bytes();
             ASSERT_EQ(Mirror(image, nAxis), IMG_OK);
@@ -224,8 +179,8 @@ TEST_P(MirrorAtLevel, MirroringTwiceRestores) {
 // A bottom-up 24-bit frame, rows padded to four bytes, turned top-down in place; the padding
 // bytes after each row stay where they were.
 TEST_P(MirrorAtLevel, BottomUpFrameBecomesTopDown) {
+    KORLAN_TRACE_SEED();
     const uint32_t nSeed = TestSeed();
-    SCOPED_TRACE("seed " + std::to_string(nSeed));
     std::mt19937 rng(nSeed ^ 0xB0770Du);
     for (int32_t nWidth : {1, 5, 7, 640, 854}) {
         for (int32_t nHeight : {1, 2, 3, 75}) {
@@ -245,7 +200,7 @@ TEST_P(MirrorAtLevel, BottomUpFrameBecomesTopDown) {
                 std::copy(pFrameRow + nWidth * 3, pFrameRow + nStep,
                           expected.begin() + static_cast<ptrdiff_t>(r) * nStep + nWidth * 3);
             }
-            ASSERT_EQ(MirrorAt(GetParam(), 3, frame.data(), nStep, {nWidth, nHeight}, IMG_AXIS_HORIZONTAL), IMG_OK);
+            ASSERT_EQ(MirrorAt(Level(), 3, frame.data(), nStep, {nWidth, nHeight}, IMG_AXIS_HORIZONTAL), IMG_OK);
             EXPECT_EQ(FirstDifference(frame, expected), "") << nWidth << "x" << nHeight;
         }
     }
@@ -272,10 +227,10 @@ TEST_P(MirrorAtLevel, ErrorsInOrderLeaveImageUntouched) {
     std::mt19937 rng(TestSeed());
     for (int32_t nPixelBytes : {3, 1}) {
         for (const SCase& c : aCases) {
-            CGuardedImage image({4, 3, nPixelBytes, 4 * nPixelBytes + 2, 0});
+            CMirrorImage image({4, 3, nPixelBytes, 4 * nPixelBytes + 2, 0});
             image.Fill(rng);
             const std::vector<uint8_t> before = image.Bytes();
-            EXPECT_EQ(MirrorAt(GetParam(), nPixelBytes, c.bNullImage ? nullptr : image.Image(), 4 * nPixelBytes + 2,
+            EXPECT_EQ(MirrorAt(Level(), nPixelBytes, c.bNullImage ? nullptr : image.Image(), 4 * nPixelBytes + 2,
                                {c.nWidth, c.nHeight}, c.nAxis),
                       c.status)
                 << c.pszName << ", pixel bytes " << nPixelBytes;
@@ -288,7 +243,7 @@ TEST_P(MirrorAtLevel, ErrorsInOrderLeaveImageUntouched) {
 TEST(MirrorEntries, DispatchByPixelSize) {
     std::mt19937 rng(TestSeed());
     for (int32_t nPixelBytes : {3, 1}) {
-        CGuardedImage image({5, 2, nPixelBytes, 5 * nPixelBytes + 1, 1});
+        CMirrorImage image({5, 2, nPixelBytes, 5 * nPixelBytes + 1, 1});
         image.Fill(rng);
         const std::vector<uint8_t> expected = image.Mirrored(IMG_AXIS_VERTICAL);
         const ImageStatus status = nPixelBytes == 3

@@ -8,10 +8,16 @@
 #include <vector>
 
 #include "resize_float_test_support.h"
+#include "support/canary_image.h"
+#include "support/guarded_memory.h"
 
 namespace korlan {
 namespace resize_test {
 namespace {
+
+using testing_support::CCanaryImage;
+using testing_support::CGuardedBuffer;
+using testing_support::LevelTest;
 
 class FloatKernelTest : public LevelTest {
 protected:
@@ -166,14 +172,13 @@ TEST_P(FloatKernelTest, InteriorFollowsRepeatedAndJumpingRowIndices) {
     const int32_t nCols = (int32_t)anOffset.size(), nRows = (int32_t)anRow.size();
 
     const int32_t nDstStep = 3 * nCols + 5;
-    std::vector<uint8_t> abDst((size_t)nDstStep * nRows, 0xEE);
+    CCanaryImage dst(3 * nCols, nRows, nDstStep);
+    dst.Fill(0xEE);
     alignas(32) float afRowA[3 * 16], afRowB[3 * 16];
-    Kernels().pfnInterior(img.pOrigin, abDst.data(), img.nStep, nDstStep, nCols, nRows, anRow.data(),
+    Kernels().pfnInterior(img.pOrigin, dst.First(), img.nStep, nDstStep, nCols, nRows, anRow.data(),
                           anOffset.data(), afRowWeight.data(), afColumnWeight.data(), afRowA, afRowB);
-    EXPECT_EQ(ReadTile(abDst.data(), nDstStep, nCols, nRows),
-              ReferenceInterior(Level(), img, anRow, anOffset, afRowWeight, afColumnWeight));
-    for (int32_t j = 0; j < nRows; ++j)
-        for (int32_t i = 3 * nCols; i < nDstStep; ++i) ASSERT_EQ(abDst[(size_t)j * nDstStep + i], 0xEE);
+    EXPECT_EQ(dst.Rows(), ReferenceInterior(Level(), img, anRow, anOffset, afRowWeight, afColumnWeight));
+    EXPECT_EQ(dst.ChangedCanary(0xEE), "");
 }
 
 KORLAN_INSTANTIATE_FOR_LEVELS(FloatKernelTest);

@@ -6,12 +6,18 @@
 #include <random>
 #include <vector>
 
-#include "primitives/level_support.h"
 #include "resize_float_test_support.h"
+#include "support/canary_image.h"
+#include "support/guarded_memory.h"
 
 namespace korlan {
 namespace resize_test {
 namespace {
+
+using testing_support::CCanaryImage;
+using testing_support::CGuardedBuffer;
+using testing_support::LevelAndCaseTest;
+using testing_support::LevelTest;
 
 struct STileCase {
     const char* pszName;
@@ -59,36 +65,26 @@ const uint8_t* TileSource(SImage& img, const SResizeSpec& spec, SImagePoint offs
     return img.Pixel(origin(offset.nX, spec.axisX), origin(offset.nY, spec.axisY));
 }
 
-// Runs ResizeLinear at nLevel into a destination with a margin of canary bytes; returns the
-// tile, and checks that nothing around it was written.
+// Runs ResizeLinear at nLevel into a destination with a row's worth of canary bytes above
+// and below; returns the tile, and checks that nothing around it was written.
 std::vector<uint8_t> RunTile(int32_t nLevel, const STileCase& c, CSpecBuffer& spec, SImage& img,
                              ImageStatus* pStatus) {
     const int32_t w = std::min(c.tile.nWidth, c.dst.nWidth - c.offset.nX);
     const int32_t h = std::min(c.tile.nHeight, c.dst.nHeight - c.offset.nY);
     const int32_t nDstStep = 3 * w + 7;
-    std::vector<uint8_t> abDst((size_t)nDstStep * (h + 2), 0xEE);
-    uint8_t* pTile = abDst.data() + nDstStep + 2;
+    CCanaryImage dst(3 * w, h, nDstStep, 2, nDstStep + 2);
+    dst.Fill(0xEE);
     int32_t cbBuffer = 0;
     EXPECT_GE(g_apfnGetResizeBufferSize[nLevel + 1](spec.Buffer(), c.tile, 3, &cbBuffer), 0);
     CGuardedBuffer buffer((size_t)cbBuffer);
-    *pStatus = g_apfnResizeLinear[nLevel + 1](TileSource(img, spec.Spec(), c.offset), img.nStep, pTile, nDstStep,
-                                             c.offset, c.tile, c.nBorder, nullptr, spec.Buffer(), buffer.Data());
-    for (int32_t j = -1; j <= h; ++j)
-        for (int32_t i = -2; i < nDstStep - 2; ++i) {
-            const bool bInTile = j >= 0 && j < h && i >= 0 && i < 3 * w;
-            if (!bInTile) {
-                EXPECT_EQ(pTile[(intptr_t)j * nDstStep + i], 0xEE) << "row " << j << " byte " << i;
-            }
-        }
-    return ReadTile(pTile, nDstStep, w, h);
+    *pStatus = g_apfnResizeLinear[nLevel + 1](TileSource(img, spec.Spec(), c.offset), img.nStep, dst.First(),
+                                             nDstStep, c.offset, c.tile, c.nBorder, nullptr, spec.Buffer(),
+                                             buffer.Data());
+    EXPECT_EQ(dst.ChangedCanary(0xEE), "");
+    return dst.Rows();
 }
 
-class FloatTileTest : public testing::TestWithParam<std::tuple<int32_t, STileCase>> {
-protected:
-    void SetUp() override { KORLAN_SKIP_UNLESS_RUNNABLE(Level()); }
-    int32_t Level() const { return std::get<0>(GetParam()); }
-    const STileCase& Case() const { return std::get<1>(GetParam()); }
-};
+class FloatTileTest : public LevelAndCaseTest<STileCase> {};
 
 TEST_P(FloatTileTest, MatchesReference) {
     const STileCase& c = Case();
@@ -106,8 +102,7 @@ TEST_P(FloatTileTest, MatchesReference) {
     EXPECT_EQ(abTile, ReferenceResizeFloat(Level(), spec.Spec(), img, c.offset, w, h, c.nBorder));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FloatTileTest, testing::Combine(testing::Range(0, 6), testing::ValuesIn(kTileCases)),
-                         testing_support::SLevelAndCaseName());
+KORLAN_INSTANTIATE_FOR_LEVELS_AND_CASES(FloatTileTest, kTileCases);
 
 // Levels 0 to 3 agree byte for byte, and so do levels 4 and 5, whatever the reference says.
 TEST(FloatTileLevels, EachGroupGivesIdenticalBytes) {

@@ -13,7 +13,7 @@
 namespace korlan {
 namespace {
 
-using resize_test::LevelTest;
+using testing_support::LevelTest;
 
 constexpr int kRoundingModes[] = {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO};
 
@@ -64,7 +64,7 @@ TEST_P(ResizeFloor, KnownValuesInEveryRoundingMode) {
 // round-down it gives -0.0 for small positive values).
 TEST_P(ResizeFloor, RandomValuesMatchStdFloor) {
     KORLAN_TRACE_SEED();
-    std::mt19937_64 rng(resize_test::PrintedTestSeed("ResizeFloor"));
+    std::mt19937_64 rng(testing_support::TestSeed());
     std::vector<double> adValues, adFloors;
     std::vector<float> afValues, afFloors;
     for (int i = 0; i < 20000; ++i) {

@@ -5,23 +5,27 @@
 #include <random>
 
 #include "resize_test_support.h"
+#include "support/canary_image.h"
+#include "support/guarded_memory.h"
 
 namespace korlan {
 namespace {
 
-using resize_test::CGuardedBuffer;
-using resize_test::CGuardedImage;
 using resize_test::CSpecBuffer;
-using resize_test::LevelTest;
-using resize_test::ReadTile;
 using resize_test::ReferenceResize;
 using resize_test::SImage;
+using testing_support::CCanaryImage;
+using testing_support::CGuardedBuffer;
+using testing_support::CGuardedRows;
+using testing_support::LevelTest;
 
 class ResizeLevels : public LevelTest {};
 
+constexpr uint8_t kCanary = 0xA5;
+
 TEST_P(ResizeLevels, RandomImagesTilesAndBordersMatchTheReference) {
     KORLAN_TRACE_SEED();
-    std::mt19937 rng(resize_test::PrintedTestSeed("ResizeLevels"));
+    std::mt19937 rng(testing_support::TestSeed());
     auto uniform = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
     const int32_t kBorders[] = {1, 3, 4, 0xF0, 0xF1, 0xF3, 0x11, 0x23, 0x41, 0x83, 0x31, 0xC3, 0x71, 0xB3};
     for (int iCase = 0; iCase < 400; ++iCase) {
@@ -52,14 +56,14 @@ TEST_P(ResizeLevels, RandomImagesTilesAndBordersMatchTheReference) {
         ASSERT_GE(g_apfnGetResizeBufferSize[Level() + 1](record.Buffer(), size, 3, &cbWork), 0);
         CGuardedBuffer work((size_t)cbWork);
         const int32_t nDstStep = 3 * w + uniform(0, 5);
-        std::vector<uint8_t> abDst((size_t)nDstStep * h, 0xA5);
+        CCanaryImage dst(3 * w, h, nDstStep);
+        dst.Fill(kCanary);
         const ImageStatus status =
-            g_apfnResizeLinear[Level() + 1](src.Pixel(ox, oy), src.nStep, abDst.data(), nDstStep, offset, size, nBorder,
+            g_apfnResizeLinear[Level() + 1](src.Pixel(ox, oy), src.nStep, dst.First(), nDstStep, offset, size, nBorder,
                                             nullptr, record.Buffer(), work.Data());
         ASSERT_EQ(status, size.nWidth > DW || size.nHeight > DH ? IMG_WRN_CLIPPED : IMG_OK);
-        ASSERT_EQ(ReadTile(abDst.data(), nDstStep, w, h), ReferenceResize(spec, src, offset, w, h, nBorder));
-        for (int32_t j = 0; j < h; ++j)
-            for (int32_t k = 3 * w; k < nDstStep; ++k) ASSERT_EQ(abDst[(size_t)j * nDstStep + k], 0xA5);
+        ASSERT_EQ(dst.Rows(), ReferenceResize(spec, src, offset, w, h, nBorder));
+        ASSERT_EQ(dst.ChangedCanary(kCanary), "");
     }
 }
 
@@ -80,7 +84,7 @@ TEST_P(ResizeLevels, NoByteOutsideTheSourceRowsIsRead) {
             SCOPED_TRACE(testing::Message() << src.nWidth << "x" << src.nHeight << " -> " << dst.nWidth << "x"
                                             << dst.nHeight << (bFlushEnd ? " rows end at a guard" : " rows start at a guard")
                                             << (bBottomUp ? " bottom-up" : ""));
-            CGuardedImage guarded(src.nWidth, src.nHeight, bFlushEnd, bBottomUp);
+            CGuardedRows guarded(3 * src.nWidth, src.nHeight, bFlushEnd, bBottomUp);
             SImage copy(src.nWidth, src.nHeight);
             for (int32_t y = 0; y < src.nHeight; ++y)
                 for (int32_t x = 0; x < 3 * src.nWidth; ++x)
@@ -148,7 +152,7 @@ TEST_P(ResizeLevels, RowKernelsOnKnownValues) {
 
 TEST_P(ResizeLevels, RowKernelsMatchTheScalarFormulasOnRandomRows) {
     KORLAN_TRACE_SEED();
-    std::mt19937 rng(resize_test::PrintedTestSeed("ResizeLevels kernels"));
+    std::mt19937 rng(testing_support::TestSeed());
     const SResizeKernels& kernels = g_aResizeKernels[Level()];
     for (int iCase = 0; iCase < 200; ++iCase) {
         const int32_t nCols = (int32_t)(rng() % 90) + 1, nSrcPixels = (int32_t)(rng() % 120) + 2;

@@ -10,7 +10,7 @@ namespace korlan {
 namespace {
 
 using resize_test::CSpecBuffer;
-using resize_test::LevelTest;
+using testing_support::LevelTest;
 using resize_test::ReadTile;
 using resize_test::ReferenceResize;
 using resize_test::SImage;

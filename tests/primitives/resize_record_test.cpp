@@ -9,7 +9,7 @@ namespace korlan {
 namespace {
 
 using resize_test::CSpecBuffer;
-using resize_test::LevelTest;
+using testing_support::LevelTest;
 
 struct SSpecSizeCase {
     const char* pszName;
@@ -213,7 +213,7 @@ void ExactCoordinate(int64_t i, int64_t S, int64_t D, int32_t* pnIndex, int64_t*
 TEST(ResizeRecordLevels, RecordsAgreeWithExactArithmeticAndAcrossLevels) {
     const int32_t nTop = HighestRunnableLevel();
     KORLAN_TRACE_SEED();
-    std::mt19937 rng(resize_test::PrintedTestSeed("ResizeRecordLevels"));
+    std::mt19937 rng(testing_support::TestSeed());
     std::uniform_int_distribution<int32_t> size(2, 3000);
     for (int iCase = 0; iCase < 300; ++iCase) {
         const SImageSize src{size(rng), size(rng)};

@@ -1,47 +1,19 @@
-// Shared pieces of the resize tests: levels, records, guarded memory and a plain reference
-// of the whole resize computed pixel by pixel from the record's tables.
+// Shared pieces of the resize tests: records and a plain reference of the whole resize
+// computed pixel by pixel from the record's tables.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "primitives/resize_internal.h"
-#include "primitives/runnable_level.h"
-#include "primitives/test_seed.h"
+#include "support/levels.h"
+#include "support/test_seed.h"
 
 namespace korlan {
 namespace resize_test {
-
-/// The run's seed (KORLAN_TEST_SEED repeats it), printed once per test that uses it.
-inline uint32_t PrintedTestSeed(const char* pszTest) {
-    const uint32_t nSeed = testing_support::TestSeed();
-    std::printf("%s: random seed %u\n", pszTest, nSeed);
-    return nSeed;
-}
-
-/// Test suites parameterised by level, one instance per level.
-class LevelTest : public testing::TestWithParam<int32_t> {
-protected:
-    void SetUp() override {
-        if (GetParam() > HighestRunnableLevel())
-            GTEST_SKIP() << "processor level " << GetParam() << " is not supported by this processor";
-    }
-    int32_t Level() const { return GetParam(); }
-};
-
-inline std::string LevelName(const testing::TestParamInfo<int32_t>& info) {
-    return "Level" + std::to_string(info.param);
-}
-
-#define KORLAN_INSTANTIATE_FOR_LEVELS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Levels, Suite, testing::Range(0, 6), ::korlan::resize_test::LevelName)
 
 /// A record built by one level, in a buffer of the size the same level reports.
 class CSpecBuffer {
@@ -150,69 +122,6 @@ inline std::vector<uint8_t> ReadTile(const uint8_t* pDst, int32_t nStep, int32_t
     for (int32_t j = 0; j < h; ++j) memcpy(&out[(size_t)j * w * 3], pDst + (intptr_t)j * nStep, (size_t)w * 3);
     return out;
 }
-
-/// Memory with inaccessible pages around: each row's pixels either end right before a
-/// PROT_NONE page or begin right after one, so any byte read past a row's pixels faults.
-class CGuardedImage {
-public:
-    CGuardedImage(int32_t w, int32_t h, bool bFlushEnd, bool bBottomUp) : m_nWidth(w), m_nHeight(h) {
-        const size_t nPage = (size_t)sysconf(_SC_PAGESIZE);
-        const size_t nRowBytes = 3 * (size_t)w;
-        const size_t nRowPages = (nRowBytes + nPage - 1) / nPage;
-        m_nSlot = (nRowPages + 1) * nPage;  // the row's pages and one guard page
-        m_nMapped = m_nSlot * h + nPage;
-        m_pMap = (uint8_t*)mmap(nullptr, m_nMapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        EXPECT_NE(m_pMap, MAP_FAILED);
-        for (int32_t i = 0; i < h; ++i) {
-            // Slot i: [guard page][row pages] when flush at the start, [row pages][guard] at the end.
-            uint8_t* pSlot = m_pMap + m_nSlot * i + (bFlushEnd ? 0 : nPage);
-            EXPECT_EQ(mprotect(pSlot, nRowPages * nPage, PROT_READ | PROT_WRITE), 0);
-        }
-        auto rowInMemory = [&](int32_t i) {
-            uint8_t* pSlot = m_pMap + m_nSlot * i + (bFlushEnd ? 0 : nPage);
-            return bFlushEnd ? pSlot + nRowPages * nPage - nRowBytes : pSlot;
-        };
-        m_nStep = (int32_t)m_nSlot * (bBottomUp ? -1 : 1);
-        m_pOrigin = bBottomUp ? rowInMemory(h - 1) : rowInMemory(0);
-    }
-    ~CGuardedImage() { munmap(m_pMap, m_nMapped); }
-    CGuardedImage(const CGuardedImage&) = delete;
-    CGuardedImage& operator=(const CGuardedImage&) = delete;
-
-    uint8_t* Row(int32_t y) const { return m_pOrigin + (intptr_t)y * m_nStep; }
-    const uint8_t* Origin() const { return m_pOrigin; }
-    int32_t Step() const { return m_nStep; }
-
-private:
-    int32_t m_nWidth, m_nHeight;
-    size_t m_nSlot = 0, m_nMapped = 0;
-    uint8_t* m_pMap = nullptr;
-    uint8_t* m_pOrigin = nullptr;
-    int32_t m_nStep = 0;
-};
-
-/// nBytes of writable memory that ends right before an inaccessible page.
-class CGuardedBuffer {
-public:
-    explicit CGuardedBuffer(size_t nBytes) {
-        const size_t nPage = (size_t)sysconf(_SC_PAGESIZE);
-        const size_t nPages = (nBytes + nPage - 1) / nPage;
-        m_nMapped = (nPages + 1) * nPage;
-        m_pMap = (uint8_t*)mmap(nullptr, m_nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        EXPECT_NE(m_pMap, MAP_FAILED);
-        EXPECT_EQ(mprotect(m_pMap + nPages * nPage, nPage, PROT_NONE), 0);
-        m_pData = m_pMap + nPages * nPage - nBytes;
-    }
-    ~CGuardedBuffer() { munmap(m_pMap, m_nMapped); }
-    CGuardedBuffer(const CGuardedBuffer&) = delete;
-    CGuardedBuffer& operator=(const CGuardedBuffer&) = delete;
-    uint8_t* Data() const { return m_pData; }
-
-private:
-    uint8_t* m_pMap = nullptr;
-    uint8_t* m_pData = nullptr;
-    size_t m_nMapped = 0;
-};
 
 } // namespace resize_test
 } // namespace korlan

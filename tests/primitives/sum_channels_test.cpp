@@ -4,18 +4,18 @@
 #include <random>
 #include <vector>
 
-#include "primitives/guarded_buffer.h"
-#include "primitives/level_support.h"
 #include "primitives/sum_channels.h"
 #include "primitives/sum_channels_internal.h"
 #include "primitives/sum_reference.h"
-#include "primitives/test_seed.h"
+#include "support/guarded_memory.h"
+#include "support/levels.h"
+#include "support/test_seed.h"
 
 namespace korlan {
 namespace {
 
+using testing_support::CGuardedRegion;
 using testing_support::ReferenceChannelSums;
-using testing_support::SGuardedRegion;
 
 // Stands in the caller's fourth double; no level may write it.
 constexpr double kCanary = -1234.5;
@@ -38,16 +38,9 @@ void ExpectExactSums(const SSumResult& result, const std::array<uint64_t, 4>& an
     EXPECT_EQ(result.adSum[3], kCanary) << "the fourth double was written";
 }
 
-class SumChannelsAtLevel : public testing::TestWithParam<int32_t> {
-protected:
-    void SetUp() override { KORLAN_SKIP_UNLESS_RUNNABLE(GetParam()); }
-    int32_t Level() const { return GetParam(); }
-};
+class SumChannelsAtLevel : public testing_support::LevelTest {};
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, SumChannelsAtLevel, testing::Range(0, kCpuLevelCount),
-                         [](const testing::TestParamInfo<int32_t>& info) {
-                             return testing_support::LevelName(info.param);
-                         });
+KORLAN_INSTANTIATE_FOR_LEVELS(SumChannelsAtLevel);
 
 TEST_P(SumChannelsAtLevel, ArgumentChecksRunInOrderAndLeaveTheSumsAlone) {
     const uint8_t abPixels[3] = {1, 2, 3};
@@ -76,7 +69,7 @@ TEST_P(SumChannelsAtLevel, ArgumentChecksRunInOrderAndLeaveTheSumsAlone) {
 }
 
 TEST_P(SumChannelsAtLevel, OnePixel) {
-    SGuardedRegion region(3, 3, 1);
+    CGuardedRegion region(3, 3, 1);
     const uint8_t abPixel[3] = {7, 200, 255};
     std::memcpy(region.First(), abPixel, 3);
     ExpectExactSums(SumAtLevel(Level(), region.First(), 3, {1, 1}), {7, 200, 255, 0});
@@ -98,7 +91,7 @@ TEST_P(SumChannelsAtLevel, WidthsEndingBeforeAnInaccessiblePage) {
         for (int32_t nHeight : {1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << nWidth << "x" << nHeight);
             const int32_t nStep = 3 * nWidth + 1;
-            SGuardedRegion region(nStep, 3 * nWidth, nHeight);
+            CGuardedRegion region(nStep, 3 * nWidth, nHeight);
             testing_support::FillRandom(region.Lowest(), region.Size(), rng);
             if (nHeight == 2) {
                 ASSERT_EQ(reinterpret_cast<uintptr_t>(region.First()) & 1, 1u);
@@ -118,7 +111,7 @@ TEST_P(SumChannelsAtLevel, StepsOfAnySign) {
         for (int32_t nStep : {nRow + 7, -(nRow + 7), -nRow, 0, nRow - 5, -(nRow - 5), 1}) {
             const int32_t nHeight = 5;
             SCOPED_TRACE(testing::Message() << "width " << nWidth << " step " << nStep);
-            SGuardedRegion region(nStep, nRow, nHeight);
+            CGuardedRegion region(nStep, nRow, nHeight);
             testing_support::FillRandom(region.Lowest(), region.Size(), rng);
             const std::array<uint64_t, 4> anExpected =
                 ReferenceChannelSums(region.First(), nStep, nWidth, nHeight, 3);
@@ -158,15 +151,14 @@ struct SBigRegion {
 
 void PrintTo(const SBigRegion& c, std::ostream* pOs) { *pOs << c.pszName; }
 
-class SumChannelsOfBigRegions : public testing::TestWithParam<std::tuple<int32_t, SBigRegion>> {};
+class SumChannelsOfBigRegions : public testing_support::LevelAndCaseTest<SBigRegion> {};
 
 TEST_P(SumChannelsOfBigRegions, AreExact) {
-    const int32_t nLevel = std::get<0>(GetParam());
-    const SBigRegion& c = std::get<1>(GetParam());
-    KORLAN_SKIP_UNLESS_RUNNABLE(nLevel);
+    const int32_t nLevel = Level();
+    const SBigRegion& c = Case();
     const int32_t nRow = 3 * c.nWidth;
     const int32_t nStep = c.bBottomUp ? -nRow : nRow;
-    SGuardedRegion region(nStep, nRow, c.nHeight);
+    CGuardedRegion region(nStep, nRow, c.nHeight);
     for (size_t i = 0; i < region.Size(); ++i) region.Lowest()[i] = c.abPixel[i % 3];
     const uint64_t nPixels = uint64_t(c.nWidth) * uint64_t(c.nHeight);
     ExpectExactSums(SumAtLevel(nLevel, region.First(), nStep, {c.nWidth, c.nHeight}),
@@ -186,9 +178,7 @@ const SBigRegion kBigRegions[] = {
     {"Row8421535", 8421535, 1, false, {255, 1, 128}},
 };
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, SumChannelsOfBigRegions,
-                         testing::Combine(testing::Range(0, kCpuLevelCount), testing::ValuesIn(kBigRegions)),
-                         testing_support::SLevelAndCaseName());
+KORLAN_INSTANTIATE_FOR_LEVELS_AND_CASES(SumChannelsOfBigRegions, kBigRegions);
 
 TEST(SumImageChannels, EntryDispatchesToTheChosenLevel) {
     KORLAN_TRACE_SEED();

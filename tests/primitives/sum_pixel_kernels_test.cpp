@@ -3,29 +3,31 @@
 
 #include <algorithm>
 #include <random>
-#include <tuple>
 
-#include "primitives/guarded_buffer.h"
-#include "primitives/level_support.h"
 #include "primitives/sum_channels_internal.h"
 #include "primitives/sum_reference.h"
-#include "primitives/test_seed.h"
+#include "support/guarded_memory.h"
+#include "support/levels.h"
+#include "support/test_seed.h"
 
 namespace korlan {
 namespace {
 
+using testing_support::CGuardedRegion;
 using testing_support::ReferenceChannelSums;
-using testing_support::SGuardedRegion;
 
 constexpr double kCanary = -1234.5;
 
 typedef void (*SumKernelFn)(const uint8_t*, int32_t, int32_t, int32_t, double*);
 
+// Levels 4 and 5 have no such kernels.
+constexpr int32_t kLevelsWithPixelKernels = 4;
+
 struct SKernelKind {
     const char* pszName;
     int nBytesPerPixel;
     int nSumsWritten;
-    SumKernelFn apfnLevels[4];
+    SumKernelFn apfnLevels[kLevelsWithPixelKernels];
 };
 
 const SKernelKind kKernels[] = {
@@ -39,11 +41,9 @@ const SKernelKind kKernels[] = {
 
 void PrintTo(const SKernelKind& k, std::ostream* pOs) { *pOs << k.pszName; }
 
-class PixelSumKernel : public testing::TestWithParam<std::tuple<int32_t, SKernelKind>> {
+class PixelSumKernel : public testing_support::LevelAndCaseTest<SKernelKind> {
 protected:
-    void SetUp() override { KORLAN_SKIP_UNLESS_RUNNABLE(Level()); }
-    int32_t Level() const { return std::get<0>(GetParam()); }
-    const SKernelKind& Kind() const { return std::get<1>(GetParam()); }
+    const SKernelKind& Kind() const { return Case(); }
 
     // Runs the kernel and checks it wrote exactly its sums, each equal to anExpected.
     void ExpectSums(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nHeight,
@@ -60,8 +60,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Levels0To3, PixelSumKernel,
-                         testing::Combine(testing::Range(0, 4), testing::ValuesIn(kKernels)),
-                         testing_support::SLevelAndCaseName());
+                         testing::Combine(testing::Range(0, kLevelsWithPixelKernels), testing::ValuesIn(kKernels)),
+                         testing_support::SLevelTestName());
 
 // Widths around the 16-byte blocks of the gray kernel and the 512-pixel blocks of the others;
 // rows at every alignment, the region ending before an inaccessible page.
@@ -77,7 +77,7 @@ TEST_P(PixelSumKernel, WidthsAndAlignmentsEndingBeforeAnInaccessiblePage) {
             for (int32_t nHeight : {1, 3}) {
                 SCOPED_TRACE(testing::Message() << nWidth << "x" << nHeight << " pad " << nPad);
                 const int32_t nStep = nBpp * nWidth + nPad;
-                SGuardedRegion region(nStep, nBpp * nWidth, nHeight);
+                CGuardedRegion region(nStep, nBpp * nWidth, nHeight);
                 testing_support::FillRandom(region.Lowest(), region.Size(), rng);
                 ExpectSums(region.First(), nStep, nWidth, nHeight,
                            ReferenceChannelSums(region.First(), nStep, nWidth, nHeight, nBpp));
@@ -93,7 +93,7 @@ TEST_P(PixelSumKernel, NegativeAndZeroSteps) {
     const int32_t nWidth = 700, nHeight = 6, nRow = nBpp * nWidth;
     for (int32_t nStep : {-(nRow + 3), -nRow, 0, -1}) {
         SCOPED_TRACE(testing::Message() << "step " << nStep);
-        SGuardedRegion region(nStep, nRow, nHeight);
+        CGuardedRegion region(nStep, nRow, nHeight);
         testing_support::FillRandom(region.Lowest(), region.Size(), rng);
         ExpectSums(region.First(), nStep, nWidth, nHeight,
                    ReferenceChannelSums(region.First(), nStep, nWidth, nHeight, nBpp));
@@ -110,7 +110,7 @@ TEST_P(PixelSumKernel, BytesOf255AroundThe32BitBound) {
     for (const SCase& c : {SCase{3133, 2688}, SCase{1684301, 5}, SCase{8421505, 1}}) {
         SCOPED_TRACE(testing::Message() << c.nWidth << "x" << c.nHeight);
         const int32_t nStep = nBpp * c.nWidth;
-        SGuardedRegion region(nStep, nStep, c.nHeight);
+        CGuardedRegion region(nStep, nStep, c.nHeight);
         std::fill(region.Lowest(), region.Lowest() + region.Size(), uint8_t(255));
         const uint64_t nTotal = uint64_t(c.nWidth) * uint64_t(c.nHeight) * 255;
         ExpectSums(region.First(), nStep, c.nWidth, c.nHeight, {nTotal, nTotal, nTotal, nTotal});

@@ -1,6 +1,7 @@
 // SignVideoCalc on real files: codecs, the window's seek, the duration, and agreement with
 // the FFmpeg front end.
 #include <cstdio>
+#include <numeric>
 
 #include "directshow_test_support.h"
 
@@ -117,6 +118,44 @@ TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
     EXPECT_LT(dSame * 20, dDifferent);
     EXPECT_LT(dSameOther * 20, dDifferent);
 }
+
+struct SAgreementCase {
+    const char* pszName;
+    const char* pszFile;
+    int32_t nStart;
+};
+
+void PrintTo(const SAgreementCase& c, std::ostream* pOs) { *pOs << c.pszFile << " from " << c.nStart << " s"; }
+
+int32_t FrameCount(const CRecord& record) {
+    const std::vector<int32_t> counts = record.Counts();
+    return std::accumulate(counts.begin(), counts.end(), 0);
+}
+
+class FrontEndAgreement : public DirectShowFiles, public ::testing::WithParamInterface<SAgreementCase> {};
+
+// Both front ends get every frame of the window, wherever it starts and whatever the container.
+TEST_P(FrontEndAgreement, BothGiveTheSameSignature) {
+    const SAgreementCase& c = GetParam();
+    CRecord direct(c.nStart, 3);
+    CRecord ffmpeg(c.nStart, 3);
+    ASSERT_EQ(1, RunDirectShow(DirectShowFixture(c.pszFile), &direct.video, &m_Report));
+    SCalcReport report;
+    ASSERT_EQ(1, RunCalc(FixturePath(std::string(c.pszFile)), &ffmpeg.video, &report));
+    EXPECT_NEAR(75, FrameCount(direct), 1) << testing::PrintToString(direct.Counts());
+    EXPECT_NEAR(75, FrameCount(ffmpeg), 1) << testing::PrintToString(ffmpeg.Counts());
+    EXPECT_LT(Diff(direct.video, ffmpeg.video), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FrontEndAgreement,
+                         ::testing::Values(SAgreementCase{"Mp4", "seek_gop10.mp4", 0},
+                                           SAgreementCase{"Matroska", "seek_gop10.mkv", 0},
+                                           SAgreementCase{"TransportStreamFromTheStart", "seek_gop10.ts", 0},
+                                           SAgreementCase{"TransportStreamMidFile", "seek_gop10.ts", 12},
+                                           SAgreementCase{"RawH264", "seek_gop10.h264", 0}),
+                         [](const ::testing::TestParamInfo<SAgreementCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 } // namespace
 } // namespace korlan::test

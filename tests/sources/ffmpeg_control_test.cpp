@@ -100,26 +100,30 @@ void KORLAN_CALL DisableFromAnotherThreadAtOneSecond(void* pUser, double dFracti
 }
 
 TEST(RunFlag, ClearedDuringTheRunStoresWhatWasDecoded) {
-    CRecord record(0, 3);
-    bool bDisabled = false;
-    SCalcReport report;
-    SCalcOptions options;
-    options.pfnProgress = DisableFromAnotherThreadAtOneSecond;
-    options.pUser = &bDisabled;
-    int32_t nResult = 0;
-    {
-        CEnableAfterwards enableAfterwards;
-        nResult = RunCalc(FixturePath("mjpeg.avi"), &record.video, &report, options);
-        EXPECT_EQ(IsAbortRequested(nullptr), 1);
+    // Small compressed frames, many of them in the demuxer's buffer, and large raw frames, one of
+    // which the interrupt can cut short.
+    for (const char* pszFile : {"mjpeg.avi", "nv12.nut"}) {
+        SCOPED_TRACE(pszFile);
+        CRecord record(0, 3);
+        bool bDisabled = false;
+        SCalcReport report;
+        SCalcOptions options;
+        options.pfnProgress = DisableFromAnotherThreadAtOneSecond;
+        options.pUser = &bDisabled;
+        int32_t nResult = 0;
+        {
+            CEnableAfterwards enableAfterwards;
+            nResult = RunCalc(FixturePath(pszFile), &record.video, &report, options);
+            EXPECT_EQ(IsAbortRequested(nullptr), 1);
+        }
+        EXPECT_EQ(IsAbortRequested(nullptr), 0);
+        ASSERT_TRUE(bDisabled);
+        EXPECT_EQ(nResult, 1);
+        // No packet read after the flag was cleared reaches the decoder: the frame at 1 s that
+        // cleared it is the last one, and no cut packet is reported.
+        EXPECT_EQ(record.Counts(), (std::vector<int32_t>{25, 1, 0}));
+        EXPECT_TRUE(report.lines.empty()) << testing::PrintToString(report.lines);
     }
-    EXPECT_EQ(IsAbortRequested(nullptr), 0);
-    ASSERT_TRUE(bDisabled);
-    EXPECT_EQ(nResult, 1);
-    ASSERT_EQ(record.video.cbData, 3 * 1540);
-    // Reading stops once the demuxer's buffer needs the file again (a fraction of a second here).
-    EXPECT_EQ(record.Count(0), 25);
-    EXPECT_GT(record.Count(1), 0);
-    EXPECT_EQ(record.Count(2), 0);
 }
 
 TEST(Windows, LengthZeroStoresAnEmptyBlob) {

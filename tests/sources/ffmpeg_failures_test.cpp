@@ -33,11 +33,11 @@ struct CHeldRecord : CRecord {
 
 struct SFailureCase {
     const char* pszName;
-    const char* pszFile;
+    const char* pszFile;      // NULL passes no path
     const char16_t* pwszLine; // after "[ERROR] [path] "; NULL for no line
 };
 
-void PrintTo(const SFailureCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
+void PrintTo(const SFailureCase& c, std::ostream* pOs) { *pOs << (c.pszFile != nullptr ? c.pszFile : "no path"); }
 
 class UnusableFiles : public testing::TestWithParam<SFailureCase> {};
 
@@ -48,10 +48,10 @@ TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
     CHeldRecord record(0, 2);
     const uint8_t* pbBefore = record.video.pbData;
     SCalcReport report;
-    const std::string path = FixturePath(c.pszFile);
+    const std::string path = c.pszFile != nullptr ? FixturePath(c.pszFile) : std::string();
     SCalcOptions options;
     options.pwszStripPath = stripPath.c_str();
-    EXPECT_EQ(RunCalc(path, &record.video, &report, options), 0);
+    EXPECT_EQ(RunCalc(c.pszFile != nullptr ? path.c_str() : nullptr, &record.video, &report, options), 0);
     record.ExpectUnchanged(pbBefore);
     EXPECT_FALSE(std::filesystem::exists(folder.Folder() / "strip.jpg"));
     if (c.pwszLine == nullptr) {
@@ -63,7 +63,8 @@ TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableFiles,
-    testing::Values(SFailureCase{"Missing", "no_such_file.mp4", nullptr},
+    testing::Values(SFailureCase{"NoPath", nullptr, nullptr},
+                    SFailureCase{"Missing", "no_such_file.mp4", nullptr},
                     SFailureCase{"RandomBytes", "random.bin", nullptr},
                     SFailureCase{"AudioOnly", "audio_only.m4a", u"Could not find video stream.\n"},
                     SFailureCase{"NoDecoder", "no_decoder.nut", u"Could not find decoder (0).\n"},

@@ -44,16 +44,21 @@ struct SCalcOptions {
 };
 
 /// Runs SignVideoCalc2 on pVideo (whose window the caller set) and collects what it reported.
-inline int32_t RunCalc(const std::string& path, SVideoSignature* pVideo, SCalcReport* pReport,
+inline int32_t RunCalc(const char* pszPath, SVideoSignature* pVideo, SCalcReport* pReport,
                        const SCalcOptions& options = {}) {
     const int32_t bNoCancel = 0;
     t_pReport = pReport;
-    const int32_t nResult = SignVideoCalc2(path.c_str(), pVideo, options.pwszStripPath, nullptr, nullptr,
+    const int32_t nResult = SignVideoCalc2(pszPath, pVideo, options.pwszStripPath, nullptr, nullptr,
                                            options.pbCancel != nullptr ? options.pbCancel : &bNoCancel,
                                            options.pfnProgress, options.pUser != nullptr ? options.pUser : pReport,
                                            CollectLogLine);
     t_pReport = nullptr;
     return nResult;
+}
+
+inline int32_t RunCalc(const std::string& path, SVideoSignature* pVideo, SCalcReport* pReport,
+                       const SCalcOptions& options = {}) {
+    return RunCalc(path.c_str(), pVideo, pReport, options);
 }
 
 /// A record that frees its blob when it goes.

@@ -1,14 +1,11 @@
-// The highest processor level this machine can run, for tests and benchmarks that call
-// every level's variant directly.
-#pragma once
-
-#include <cstdint>
+#include "primitives/runnable_level.h"
 
 #include "primitives/cpu_features.h"
 
 namespace korlan {
 
-inline int32_t HighestRunnableLevel() {
+// The level the dispatch would choose when every detected feature is requested.
+int32_t HighestRunnableLevel() {
     CpuFeatureMask detected = 0;
     DetectCpuFeatures(&detected);
     int32_t nLevel = 0;

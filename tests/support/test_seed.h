@@ -1,8 +1,12 @@
-// The seed of the randomised tests: KORLAN_TEST_SEED when set, else a fresh one per run.
-// KORLAN_TRACE_SEED() puts it into the message of every failure in the enclosing scope.
+// The seed of the randomised tests: KORLAN_TEST_SEED when set, else a fresh one per run,
+// printed when first drawn. KORLAN_TRACE_SEED() also puts it into the message of every failure
+// in the enclosing scope.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -13,7 +17,9 @@ namespace testing_support {
 inline uint32_t TestSeed() {
     static const uint32_t s_nSeed = [] {
         const char* psz = std::getenv("KORLAN_TEST_SEED");
-        return psz ? uint32_t(std::strtoul(psz, nullptr, 0)) : std::random_device{}();
+        const uint32_t nSeed = psz ? uint32_t(std::strtoul(psz, nullptr, 0)) : std::random_device{}();
+        std::printf("random seed %u (KORLAN_TEST_SEED=%u repeats it)\n", nSeed, nSeed);
+        return nSeed;
     }();
     return s_nSeed;
 }

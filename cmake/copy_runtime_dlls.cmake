@@ -1,0 +1,40 @@
+# cmake -DDLL=<file> -DSEARCH=<prefixes separated by ':'> -DMINGW_HOST=<triplet> -P copy_runtime_dlls.cmake
+#
+# Copies into the folder of DLL every DLL that it imports, directly or through another, that is
+# found in the bin folders of the SEARCH prefixes or in mingw's library folder. Whatever is not
+# found there is left to the system.
+cmake_minimum_required(VERSION 3.20)
+get_filename_component(folder "${DLL}" DIRECTORY)
+string(REPLACE ":" ";" SEARCH "${SEARCH}")
+set(dirs)
+foreach(prefix IN LISTS SEARCH)
+  list(APPEND dirs "${prefix}/bin")
+endforeach()
+list(APPEND dirs "/usr/${MINGW_HOST}/lib")
+
+set(queue "${DLL}")
+set(seen)
+while(queue)
+  list(POP_FRONT queue file)
+  execute_process(COMMAND ${MINGW_HOST}-objdump -p "${file}"
+    OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot read the imports of ${file}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(entry IN LISTS imports)
+    string(REPLACE "DLL Name: " "" name "${entry}")
+    string(TOLOWER "${name}" key)
+    if(key IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${key}")
+    foreach(dir IN LISTS dirs)
+      if(EXISTS "${dir}/${name}")
+        file(COPY "${dir}/${name}" DESTINATION "${folder}")
+        list(APPEND queue "${dir}/${name}")
+        break()
+      endif()
+    endforeach()
+  endforeach()
+endwhile()

@@ -1,0 +1,293 @@
+#include "platform/media_seek.h"
+
+#include <memory>
+#include <new>
+#include <utility>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace korlan {
+namespace {
+
+constexpr int64_t kFirstBackOff = 1000000; // microseconds
+
+// Packets held while looking for a key frame. A stream whose key frames lie further apart than
+// this (or are not marked) is read from the file's start instead.
+constexpr size_t kMaxReadAhead = size_t{64} << 20;
+
+struct SPacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct SFrameDeleter {
+    void operator()(AVFrame* p) const { av_frame_free(&p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, SPacketDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, SFrameDeleter>;
+
+PacketPtr NewPacket() {
+    PacketPtr pPacket(av_packet_alloc());
+    if (!pPacket) {
+        throw std::bad_alloc();
+    }
+    return pPacket;
+}
+
+} // namespace
+
+// Where decoding one stream starts after a seek.
+struct CWindowReader::SStreamProbe {
+    enum EState { Pending, Whole, Late, Untimed };
+    EState eState = Pending;
+    bool bKeySeen = false;
+    size_t nKeyPosition = 0; // of the first key packet among the held packets
+};
+
+CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams)
+    : m_pFormat(pFormat), m_anStreams(std::move(anStreams)) {}
+
+CWindowReader::~CWindowReader() { ClearHeld(); }
+
+int64_t CWindowReader::FileStart() const {
+    return m_pFormat->start_time != AV_NOPTS_VALUE ? m_pFormat->start_time : 0;
+}
+
+int CWindowReader::SlotOf(int nStreamIndex) const {
+    for (size_t i = 0; i < m_anStreams.size(); ++i) {
+        if (m_anStreams[i] == nStreamIndex) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int64_t CWindowReader::Microseconds(int64_t llStamp, int nSlot) const {
+    return av_rescale_q(llStamp, m_pFormat->streams[m_anStreams[nSlot]]->time_base, AV_TIME_BASE_Q) - FileStart();
+}
+
+void CWindowReader::Hold(AVPacket* pPacket) {
+    PacketPtr pHeld = NewPacket();
+    av_packet_move_ref(pHeld.get(), pPacket);
+    m_apHeld.push_back(pHeld.get());
+    m_nHeldBytes += static_cast<size_t>(pHeld->size);
+    pHeld.release();
+}
+
+void CWindowReader::ClearHeld() {
+    for (AVPacket* pPacket : m_apHeld) {
+        av_packet_free(&pPacket);
+    }
+    m_apHeld.clear();
+    m_nHeldBytes = 0;
+}
+
+int CWindowReader::Read(AVPacket* pPacket) {
+    if (m_apHeld.empty()) {
+        return av_read_frame(m_pFormat, pPacket);
+    }
+    AVPacket* pHeld = m_apHeld.front();
+    m_apHeld.pop_front();
+    m_nHeldBytes -= static_cast<size_t>(pHeld->size);
+    av_packet_move_ref(pPacket, pHeld);
+    av_packet_free(&pHeld);
+    return 0;
+}
+
+bool CWindowReader::SeekNear(int64_t llStart) {
+    ClearHeld();
+    m_llStart = llStart;
+    m_bSought = true;
+    m_bSeekFailed = avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart + FileStart(), INT64_MAX, 0) < 0;
+    return !m_bSeekFailed;
+}
+
+bool CWindowReader::SeekBefore(int64_t llTarget) {
+    ClearHeld();
+    const int64_t llStamp = llTarget + FileStart();
+    return avformat_seek_file(m_pFormat, -1, INT64_MIN, llStamp, llStamp, 0) >= 0;
+}
+
+void CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped) {
+    if (!m_bSought) {
+        return;
+    }
+    m_bSought = false;
+    // A failed seek of a raw stream leaves the demuxer at the end of the file.
+    if (m_bSeekFailed || m_llStart <= 0) {
+        Rewind();
+        return;
+    }
+    std::vector<SStreamProbe> probes;
+    for (int64_t llBackOff = kFirstBackOff;; llBackOff *= 2) {
+        const EProbe eProbe = Probe(apDecoders, isStopped, probes);
+        for (AVCodecContext* pDecoder : apDecoders) {
+            avcodec_flush_buffers(pDecoder);
+        }
+        switch (eProbe) {
+        case EProbe::Whole:
+            DropBeforeKeyPackets(probes);
+            return;
+        case EProbe::Stopped:
+            return;
+        case EProbe::FromStart:
+            Rewind();
+            return;
+        case EProbe::Late:
+            break;
+        }
+        if (llBackOff >= m_llStart || !SeekBefore(m_llStart - llBackOff)) {
+            Rewind();
+            return;
+        }
+    }
+}
+
+CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& apDecoders,
+                                           const std::function<bool()>& isStopped,
+                                           std::vector<SStreamProbe>& probes) {
+    probes.assign(m_anStreams.size(), SStreamProbe{});
+    PacketPtr pPacket = NewPacket();
+    FramePtr pFrame(av_frame_alloc());
+    if (!pFrame) {
+        throw std::bad_alloc();
+    }
+    // The first frame that a stream's decoder gives decides where its decoding starts.
+    auto takeFirstFrame = [&](int nSlot, const AVPacket* pInput) {
+        SStreamProbe& probe = probes[static_cast<size_t>(nSlot)];
+        AVCodecContext* pDecoder = apDecoders[static_cast<size_t>(nSlot)];
+        avcodec_send_packet(pDecoder, pInput);
+        if (avcodec_receive_frame(pDecoder, pFrame.get()) < 0) {
+            return;
+        }
+        int64_t llStamp = pFrame->best_effort_timestamp;
+        if (llStamp == AV_NOPTS_VALUE) {
+            llStamp = pFrame->pts;
+        }
+        av_frame_unref(pFrame.get());
+        // Frames without times are counted from the first one, so only a read from the start
+        // gives them their right times.
+        probe.eState = llStamp == AV_NOPTS_VALUE                    ? SStreamProbe::Untimed
+                       : Microseconds(llStamp, nSlot) > m_llStart ? SStreamProbe::Late
+                                                                    : SStreamProbe::Whole;
+    };
+
+    size_t nPending = probes.size();
+    while (nPending > 0) {
+        if (isStopped()) {
+            return EProbe::Stopped;
+        }
+        const int nRead = av_read_frame(m_pFormat, pPacket.get());
+        if (nRead == AVERROR_EOF) {
+            for (size_t i = 0; i < probes.size(); ++i) {
+                if (probes[i].eState == SStreamProbe::Pending && probes[i].bKeySeen) {
+                    takeFirstFrame(static_cast<int>(i), nullptr);
+                }
+            }
+            break;
+        }
+        if (nRead < 0) {
+            return EProbe::Stopped; // a read error or the run flag: the reading loop ends there too
+        }
+        const int nSlot = SlotOf(pPacket->stream_index);
+        if (nSlot < 0) {
+            av_packet_unref(pPacket.get());
+            continue;
+        }
+        Hold(pPacket.get());
+        if (m_nHeldBytes > kMaxReadAhead) {
+            return EProbe::FromStart;
+        }
+        SStreamProbe& probe = probes[static_cast<size_t>(nSlot)];
+        if (probe.eState != SStreamProbe::Pending) {
+            continue;
+        }
+        const AVPacket* pHeld = m_apHeld.back();
+        if (!probe.bKeySeen) {
+            // Packets before the first key frame cannot be decoded from here.
+            if ((pHeld->flags & AV_PKT_FLAG_KEY) == 0) {
+                continue;
+            }
+            probe.bKeySeen = true;
+            probe.nKeyPosition = m_apHeld.size() - 1;
+            // Frames that follow a key frame but are shown before it (open GOPs) need the frames
+            // before it: a key frame after the start is too late even when they are not.
+            const int64_t llKey = pHeld->pts != AV_NOPTS_VALUE ? pHeld->pts : pHeld->dts;
+            if (llKey != AV_NOPTS_VALUE && Microseconds(llKey, nSlot) > m_llStart) {
+                probe.eState = SStreamProbe::Late;
+            }
+        }
+        if (probe.eState == SStreamProbe::Pending) {
+            takeFirstFrame(nSlot, pHeld);
+        }
+        if (probe.eState != SStreamProbe::Pending) {
+            --nPending;
+        }
+    }
+
+    EProbe eResult = EProbe::Whole;
+    for (const SStreamProbe& probe : probes) {
+        if (probe.eState == SStreamProbe::Untimed) {
+            return EProbe::FromStart;
+        }
+        if (probe.eState != SStreamProbe::Whole) {
+            eResult = EProbe::Late; // a stream that gave no frame at all counts as late
+        }
+    }
+    return eResult;
+}
+
+void CWindowReader::DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes) {
+    std::deque<AVPacket*> apKept;
+    for (size_t i = 0; i < m_apHeld.size(); ++i) {
+        AVPacket* pPacket = m_apHeld[i];
+        if (i < probes[static_cast<size_t>(SlotOf(pPacket->stream_index))].nKeyPosition) {
+            m_nHeldBytes -= static_cast<size_t>(pPacket->size);
+            av_packet_free(&pPacket);
+        } else {
+            apKept.push_back(pPacket);
+        }
+    }
+    m_apHeld.swap(apKept);
+}
+
+void CWindowReader::Rewind() {
+    m_bSought = false;
+    ClearHeld();
+    const int64_t llStart = FileStart();
+    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0) >= 0 && StandsAtFileStart(false)) {
+        return;
+    }
+    // Raw streams have no times to seek by, and a transport stream's seek to its first time can
+    // land a frame late: their data starts right after the header. Other containers may ignore
+    // a seek in bytes; they go back to their first time unchecked.
+    ClearHeld();
+    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart(true)) {
+        return;
+    }
+    ClearHeld();
+    avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0);
+}
+
+bool CWindowReader::StandsAtFileStart(bool bUntimedCounts) {
+    PacketPtr pPacket = NewPacket();
+    while (av_read_frame(m_pFormat, pPacket.get()) >= 0) {
+        if (SlotOf(pPacket->stream_index) < 0) {
+            av_packet_unref(pPacket.get());
+            continue;
+        }
+        const int64_t llFirst = m_pFormat->streams[pPacket->stream_index]->start_time;
+        const int64_t llStamp = pPacket->pts != AV_NOPTS_VALUE ? pPacket->pts : pPacket->dts;
+        // The first packet of a stream is a key frame shown first.
+        bool bAtStart = bUntimedCounts;
+        if (llStamp != AV_NOPTS_VALUE) {
+            bAtStart = (pPacket->flags & AV_PKT_FLAG_KEY) != 0 && llFirst != AV_NOPTS_VALUE && llStamp <= llFirst;
+        }
+        Hold(pPacket.get());
+        return bAtStart;
+    }
+    return false;
+}
+
+} // namespace korlan

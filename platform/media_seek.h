@@ -1,0 +1,74 @@
+// Reading a demuxer from a window that starts mid-file. FFmpeg's seek lands where the
+// container's index points: in MPEG-TS that can be past the window's first key frame, and a raw
+// stream cannot seek at all. This reader checks where decoding really starts and steps back
+// until every frame of the window can be decoded, or reads from the file's start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
+
+namespace korlan {
+
+class CWindowReader {
+public:
+    /// pFormat is an open demuxer, not owned; anStreams are the streams that will be decoded.
+    /// Reading goes on from where the demuxer stands until SeekNear or Rewind moves it.
+    CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams);
+    ~CWindowReader();
+    CWindowReader(const CWindowReader&) = delete;
+    CWindowReader& operator=(const CWindowReader&) = delete;
+
+    /// The demuxer's own seek to llStart microseconds after the file's start (stream -1,
+    /// target between INT64_MIN and INT64_MAX, flags 0); false when it refused. Settle() then
+    /// checks where that left the decoding.
+    bool SeekNear(int64_t llStart);
+
+    /// After SeekNear: decodes ahead until each stream gives its first frame, and steps back
+    /// (1 s, 2 s, 4 s ... before the start) while a frame of the window would be lost; reads
+    /// from the file's start when the seek failed, the frames carry no times, or stepping back
+    /// reaches the start. apDecoders are the open decoders of the streams, in their order;
+    /// they are left flushed. isStopped is asked between packets; once it answers true the
+    /// reader stays where it is. Does nothing when SeekNear was not called.
+    void Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+
+    /// Back to the file's first packet.
+    void Rewind();
+
+    /// The next packet, with av_read_frame's result: the packets that settling read come
+    /// first, without those that no decoder could use.
+    int Read(AVPacket* pPacket);
+
+private:
+    enum class EProbe { Whole, Late, FromStart, Stopped };
+    struct SStreamProbe;
+
+    EProbe Probe(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped,
+                 std::vector<SStreamProbe>& probes);
+    bool SeekBefore(int64_t llTarget);
+    // Reads the first packet of the streams (held) and tells whether it is their first one.
+    // bUntimedCounts: a packet without times is taken as the first.
+    bool StandsAtFileStart(bool bUntimedCounts);
+    void DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes);
+    int SlotOf(int nStreamIndex) const;
+    int64_t FileStart() const;
+    int64_t Microseconds(int64_t llStamp, int nSlot) const;
+    void Hold(AVPacket* pPacket);
+    void ClearHeld();
+
+    AVFormatContext* m_pFormat;
+    std::vector<int> m_anStreams;
+    std::deque<AVPacket*> m_apHeld; // read ahead, handed out first
+    size_t m_nHeldBytes = 0;
+    int64_t m_llStart = 0;
+    bool m_bSought = false;
+    bool m_bSeekFailed = false;
+};
+
+} // namespace korlan
