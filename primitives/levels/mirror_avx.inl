@@ -68,6 +68,8 @@ static inline __m256i ReverseBytes32(__m256i v) {
     return SwapLanes256(v);
 }
 
+// Internal linkage: the members of a class template would otherwise be weak symbols.
+namespace {
 template <bool kFrontAligned, bool kBackAligned>
 struct SExchangeBytes {
     static void Run(uint8_t* pFront, uint8_t* pBackEnd, int32_t n) {
@@ -81,6 +83,7 @@ struct SExchangeBytes {
         ExchangeBytesBelow32<kFrontAligned, kBackAligned>(pFront, pBackEnd, n);
     }
 };
+} // namespace
 
 static void ExchangeBytes(uint8_t* pFront, uint8_t* pBackEnd, int32_t n) {
     ExchangeByAlignment<SExchangeBytes>(pFront, pBackEnd, n, 32);

@@ -72,6 +72,8 @@ void ReverseRowPixels3(uint8_t* pImage, int32_t nStep, int32_t nWidth, int32_t n
     ReverseRows(pImage, nStep, nWidth, nHeight, bHalfTurn, 3, ExchangePixels3);
 }
 
+// Internal linkage: the members of a class template would otherwise be weak symbols.
+namespace {
 template <bool kFrontAligned, bool kBackAligned>
 struct SExchangeBytes {
     static void Run(uint8_t* pFront, uint8_t* pBackEnd, int32_t n) {
@@ -82,6 +84,7 @@ struct SExchangeBytes {
         ExchangeBytesBelow32<kFrontAligned, kBackAligned>(pFront, pBackEnd, n);
     }
 };
+} // namespace
 
 static void ExchangeBytes(uint8_t* pFront, uint8_t* pBackEnd, int32_t n) {
     ExchangeByAlignment<SExchangeBytes>(pFront, pBackEnd, n, 16);
