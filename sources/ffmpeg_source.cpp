@@ -7,6 +7,7 @@
 #include "platform/media_seek.h"
 #include "signature/export_guard.h"
 #include "signature/run_flag.h"
+#include "sources/cancel_flag.h"
 #include "sources/ffmpeg_frame.h"
 #include "sources/log_formatted.h"
 #include "platform/text_conversion.h"
@@ -26,15 +27,6 @@ constexpr int kMaxSendAttempts = 4;
 
 // Without a known frame rate, frames without timestamps are taken as 25 per second.
 constexpr double kDefaultFrameStep = 0.04;
-
-// The caller may set its cancel flag from another thread: read it as a single 32-bit load.
-bool IsCancelled(const int32_t* pbCancel) {
-#if defined(__GNUC__)
-    return __atomic_load_n(pbCancel, __ATOMIC_RELAXED) != 0;
-#else
-    return *static_cast<const volatile int32_t*>(pbCancel) != 0;
-#endif
-}
 
 std::basic_string<KorlanChar16> MakeMessagePath(const char* pszPath) {
     std::basic_string<KorlanChar16> path;
@@ -215,7 +207,7 @@ bool CCalc2::ReceiveFrames(const KorlanChar16* pwszErrorFormat, bool bDraining) 
         }
         ProcessDecodedFrame(w.pFrame, w);
         av_frame_unref(w.pFrame);
-        if (bDraining && IsCancelled(m_pbCancel)) {
+        if (bDraining && IsCancelRequested(m_pbCancel)) {
             return false;
         }
         if (w.bEndReached) {
@@ -241,28 +233,28 @@ bool CCalc2::SendPacket() {
 
 bool CCalc2::Drain() {
     SCalcWork& w = m_work;
-    if (IsCancelled(m_pbCancel)) {
+    if (IsCancelRequested(m_pbCancel)) {
         return false;
     }
     if (!w.bEndReached) {
         avcodec_send_packet(w.pDecoderContext, nullptr);
-        if (IsCancelled(m_pbCancel)) {
+        if (IsCancelRequested(m_pbCancel)) {
             return false;
         }
         if (!ReceiveFrames(KORLAN_WIDE("[ERROR] [%s] Error receiving flushed frame (%S)\n"), true)) {
             return false;
         }
     }
-    return !IsCancelled(m_pbCancel);
+    return !IsCancelRequested(m_pbCancel);
 }
 
 bool CCalc2::Decode() {
     SCalcWork& w = m_work;
-    m_reader->Settle({w.pDecoderContext}, [this] { return IsCancelled(m_pbCancel); });
+    m_reader->Settle({w.pDecoderContext}, [this] { return IsCancelRequested(m_pbCancel); });
     // A failing read (end of file, read error, or the run flag through IsAbortRequested) ends
     // the reading like the end of the file.
     while (m_reader->Read(w.pPacket) >= 0) {
-        if (IsCancelled(m_pbCancel)) {
+        if (IsCancelRequested(m_pbCancel)) {
             return false;
         }
         // The interrupt may have cut this packet short: it ends the reading like a failed read.
