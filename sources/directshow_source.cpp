@@ -7,11 +7,12 @@
 #include "platform/dshow.h"
 #include "platform/wide_format.h"
 #include "signature/run_flag.h"
-#include "signature/signature_state.h"
+#include "signature/signature_record.h"
 #include "sources/cancel_flag.h"
 #include "sources/directshow_pins.h"
 #include "sources/directshow_support.h"
 #include "sources/log_formatted.h"
+#include "sources/stored_signature.h"
 #include "sources/video_process_adapter.h"
 
 namespace korlan {
@@ -130,9 +131,7 @@ int32_t CDirectShowCalc::Run(const KorlanChar16* pwszPath) {
     if (m_pVideo == nullptr || m_pbCancel == nullptr) {
         return 0;
     }
-    delete[] m_pVideo->pbData;
-    m_pVideo->pbData = nullptr;
-    m_pVideo->cbData = 0;
+    ReleaseSignatureBlob(m_pVideo);
 
     if (!BuildGraph(pwszPath)) {
         return 0;
@@ -358,14 +357,7 @@ int32_t CDirectShowCalc::Finish() {
     const bool bStore = g_bEnabled.load(std::memory_order_relaxed) != 0 && !IsCancelRequested(m_pbCancel);
     bool bStored = false;
     if (bStore && m_Adapter->m_ppState != nullptr) {
-        int32_t cbData = 0;
-        const int32_t* pBlob = FinalizeSignature(m_Adapter->m_ppState, &cbData);
-        auto* pbData = new uint8_t[static_cast<size_t>(cbData)];
-        if (cbData > 0) {
-            std::memcpy(pbData, pBlob, static_cast<size_t>(cbData));
-        }
-        m_pVideo->pbData = pbData;
-        m_pVideo->cbData = cbData;
+        StoreFinalizedSignature(m_Adapter->m_ppState, m_pVideo);
         bStored = true;
     }
     int32_t nResult = g_bEnabled.load(std::memory_order_relaxed);

@@ -1,6 +1,5 @@
 // SignVideoCalc2: the signature of a window of a media file, decoded with FFmpeg.
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -10,6 +9,7 @@
 #include "sources/cancel_flag.h"
 #include "sources/ffmpeg_frame.h"
 #include "sources/log_formatted.h"
+#include "sources/stored_signature.h"
 #include "platform/text_conversion.h"
 #include "platform/wide_format.h"
 
@@ -73,7 +73,7 @@ public:
     void Prepare(SignVideoProgressProc pfnProgress, void* pUser);
     // Reads, decodes and drains; false when cancelled.
     bool Decode();
-    void Store();
+    void Store() { StoreFinalizedSignature(m_work.ppState, m_pVideo); }
     void ReleaseState() {
         ReleaseSignatureState(m_work.ppState);
         m_work.ppState = nullptr;
@@ -272,19 +272,6 @@ bool CCalc2::Decode() {
         }
     }
     return Drain();
-}
-
-void CCalc2::Store() {
-    int32_t cbData = 0;
-    const int32_t* pBlob = FinalizeSignature(m_work.ppState, &cbData);
-    // The new block is made before the old one goes, so a failure leaves the record whole.
-    uint8_t* pbData = new uint8_t[static_cast<size_t>(cbData)];
-    if (cbData > 0) {
-        std::memcpy(pbData, pBlob, static_cast<size_t>(cbData));
-    }
-    delete[] m_pVideo->pbData;
-    m_pVideo->pbData = pbData;
-    m_pVideo->cbData = cbData;
 }
 
 int32_t CalcSignature(const char* pszPath, SVideoSignature* pVideo, const KorlanChar16* pwszStripPath,
