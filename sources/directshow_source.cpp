@@ -7,11 +7,12 @@
 #include "platform/dshow.h"
 #include "platform/wide_format.h"
 #include "signature/run_flag.h"
-#include "signature/signature_state.h"
+#include "signature/signature_record.h"
 #include "sources/cancel_flag.h"
 #include "sources/directshow_pins.h"
 #include "sources/directshow_support.h"
 #include "sources/log_formatted.h"
+#include "sources/stored_signature.h"
 #include "sources/video_process_adapter.h"
 
 namespace korlan {
@@ -22,6 +23,20 @@ constexpr LONGLONG kMediaUnitsPerSecond = 10000000; // 100-ns units
 constexpr long kWaitStepMs = 100;
 
 #define KORLAN_STEP(text) KORLAN_WIDE("SignVideoCalc: " text "\n")
+
+// The lines of one step: announced before it runs, logged when it fails and, for a step that
+// hands out an interface, logged when the interface it handed out is NULL.
+struct SStepLines {
+    const KorlanChar16* pwszStep;
+    const KorlanChar16* pwszFailed;
+    const KorlanChar16* pwszNull;
+};
+
+// "X" and "X failed" from the step's name X; NULL lines are written out, as one of them is
+// worded apart from the others.
+#define KORLAN_STEP_LINES(name) SStepLines{KORLAN_STEP(name), KORLAN_STEP(name " failed"), nullptr}
+#define KORLAN_OBTAIN_LINES(name, nullLine) \
+    SStepLines{KORLAN_STEP(name), KORLAN_STEP(name " failed"), KORLAN_STEP(nullLine)}
 
 int32_t ToInt32Saturated(LONGLONG n) {
     return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n);
@@ -74,19 +89,44 @@ public:
 private:
     void Log(const KorlanChar16* pwszLine) const { LogFormatted(m_pfnLog, pwszLine); }
     bool Succeeded(HRESULT hr, const KorlanChar16* pwszFailed) const;
-    // A call that hands out an interface: it must succeed and hand out one. The interface is
-    // taken by reference so that it is read after the call in the first argument has run.
-    template <class T>
-    bool Obtained(HRESULT hr, T* const& rpInterface, const KorlanChar16* pwszFailed,
-                  const KorlanChar16* pwszNull) const {
-        if (!Succeeded(hr, pwszFailed)) {
+    // Announces the step, runs it and logs its failure (a result below 0); false when it failed.
+    template <class Call>
+    bool Step(const SStepLines& lines, Call call) const {
+        Log(lines.pwszStep);
+        return Succeeded(call(), lines.pwszFailed);
+    }
+    // A step that hands out an interface into rpInterface: it must succeed and hand out one.
+    template <class T, class Call>
+    bool Obtain(const SStepLines& lines, T*& rpInterface, Call call) const {
+        if (!Step(lines, call)) {
             return false;
         }
         if (rpInterface == nullptr) {
-            Log(pwszNull);
+            Log(lines.pwszNull);
             return false;
         }
         return true;
+    }
+    template <class T>
+    bool Create(const SStepLines& lines, REFCLSID clsid, REFIID iid, T*& rpInterface) const {
+        return Obtain(lines, rpInterface, [&] {
+            return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&rpInterface));
+        });
+    }
+    template <class TFrom, class T>
+    bool Query(const SStepLines& lines, TFrom* pFrom, REFIID iid, T*& rpInterface) const {
+        return Obtain(lines, rpInterface,
+                      [&] { return pFrom->QueryInterface(iid, reinterpret_cast<void**>(&rpInterface)); });
+    }
+    // A step that only reports: its failure (any result but S_OK) is logged and the call goes on.
+    template <class Call>
+    bool TryStep(const SStepLines& lines, Call call) const {
+        Log(lines.pwszStep);
+        if (call() == S_OK) {
+            return true;
+        }
+        Log(lines.pwszFailed);
+        return false;
     }
 
     bool BuildGraph(const KorlanChar16* pwszPath);
@@ -130,9 +170,7 @@ int32_t CDirectShowCalc::Run(const KorlanChar16* pwszPath) {
     if (m_pVideo == nullptr || m_pbCancel == nullptr) {
         return 0;
     }
-    delete[] m_pVideo->pbData;
-    m_pVideo->pbData = nullptr;
-    m_pVideo->cbData = 0;
+    ReleaseSignatureBlob(m_pVideo);
 
     if (!BuildGraph(pwszPath)) {
         return 0;
@@ -148,29 +186,14 @@ int32_t CDirectShowCalc::Run(const KorlanChar16* pwszPath) {
 // Steps up to a connected graph whose grabber delivers through the callback only.
 bool CDirectShowCalc::BuildGraph(const KorlanChar16* pwszPath) {
     SGraphInterfaces& c = m_Com;
-    Log(KORLAN_STEP("CoCreateInstance(CLSID_FilterGraph)"));
-    if (!Obtained(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   reinterpret_cast<void**>(&c.m_pGraph)),
-                  c.m_pGraph, KORLAN_STEP("CoCreateInstance(CLSID_FilterGraph) failed"),
-                  KORLAN_STEP("m_pGraph==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("CoCreateInstance(CLSID_SampleGrabber)"));
-    if (!Obtained(CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&c.m_pGrabberFilter)),
-                  c.m_pGrabberFilter, KORLAN_STEP("CoCreateInstance(CLSID_SampleGrabber) failed"),
-                  KORLAN_STEP("m_pGrabberFilter==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("QueryInterface(IID_ISampleGrabber)"));
-    if (!Obtained(c.m_pGrabberFilter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&c.m_pGrabber)),
-                  c.m_pGrabber, KORLAN_STEP("QueryInterface(IID_ISampleGrabber) failed"),
-                  KORLAN_STEP("m_pGrabber==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("AddFilter(m_pGrabberFilter)"));
-    if (!Succeeded(c.m_pGraph->AddFilter(c.m_pGrabberFilter, KORLAN_WIDE("SampleGrabber")),
-                   KORLAN_STEP("AddFilter(m_pGrabberFilter) failed"))) {
+    if (!Create(KORLAN_OBTAIN_LINES("CoCreateInstance(CLSID_FilterGraph)", "m_pGraph==NULL"), CLSID_FilterGraph,
+                IID_IGraphBuilder, c.m_pGraph) ||
+        !Create(KORLAN_OBTAIN_LINES("CoCreateInstance(CLSID_SampleGrabber)", "m_pGrabberFilter==NULL"),
+                CLSID_SampleGrabber, IID_IBaseFilter, c.m_pGrabberFilter) ||
+        !Query(KORLAN_OBTAIN_LINES("QueryInterface(IID_ISampleGrabber)", "m_pGrabber==NULL"), c.m_pGrabberFilter,
+               IID_ISampleGrabber, c.m_pGrabber) ||
+        !Step(KORLAN_STEP_LINES("AddFilter(m_pGrabberFilter)"),
+              [&] { return c.m_pGraph->AddFilter(c.m_pGrabberFilter, KORLAN_WIDE("SampleGrabber")); })) {
         return false;
     }
     Log(KORLAN_STEP("ZeroMemory()"));
@@ -179,71 +202,37 @@ bool CDirectShowCalc::BuildGraph(const KorlanChar16* pwszPath) {
     mt.majortype = MEDIATYPE_Video;
     mt.subtype = MEDIASUBTYPE_RGB24;
     mt.formattype = FORMAT_VideoInfo;
-    Log(KORLAN_STEP("SetMediaType()"));
-    if (!Succeeded(c.m_pGrabber->SetMediaType(&mt), KORLAN_STEP("SetMediaType() failed"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("AddSourceFilter()"));
-    if (!Obtained(c.m_pGraph->AddSourceFilter(pwszPath, KORLAN_WIDE("Source"), &c.m_pSrcFilter), c.m_pSrcFilter,
-                  KORLAN_STEP("AddSourceFilter() failed"), KORLAN_STEP("m_pSrcFilter==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("ConnectFilters(m_pGraph, m_pSrcFilter, m_pGrabberFilter)"));
-    if (!Succeeded(ConnectFilters(c.m_pGraph, c.m_pSrcFilter, c.m_pGrabberFilter, m_pfnLog),
-                   KORLAN_STEP("ConnectFilters(m_pGraph, m_pSrcFilter, m_pGrabberFilter) failed"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("CoCreateInstance(CLSID_NullRenderer)"));
-    if (!Obtained(CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   reinterpret_cast<void**>(&c.m_pNullRenderer)),
-                  c.m_pNullRenderer, KORLAN_STEP("CoCreateInstance(CLSID_NullRenderer) failed"),
-                  KORLAN_STEP("m_pNullRenderer==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("AddFilter(m_pNullRenderer)"));
-    if (!Succeeded(c.m_pGraph->AddFilter(c.m_pNullRenderer, KORLAN_WIDE("NullRenderer")),
-                   KORLAN_STEP("AddFilter(m_pNullRenderer) failed"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("ConnectFilters(m_pGraph, m_pGrabberFilter, m_pNullRenderer)"));
-    if (!Succeeded(ConnectFilters(c.m_pGraph, c.m_pGrabberFilter, c.m_pNullRenderer, m_pfnLog),
-                   KORLAN_STEP("ConnectFilters(m_pGraph, m_pGrabberFilter, m_pNullRenderer) failed"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("SetBufferSamples(FALSE)"));
-    return Succeeded(c.m_pGrabber->SetBufferSamples(FALSE), KORLAN_STEP("SetBufferSamples(FALSE) failed"));
+    return Step(KORLAN_STEP_LINES("SetMediaType()"), [&] { return c.m_pGrabber->SetMediaType(&mt); }) &&
+           Obtain(KORLAN_OBTAIN_LINES("AddSourceFilter()", "m_pSrcFilter==NULL"), c.m_pSrcFilter,
+                  [&] { return c.m_pGraph->AddSourceFilter(pwszPath, KORLAN_WIDE("Source"), &c.m_pSrcFilter); }) &&
+           Step(KORLAN_STEP_LINES("ConnectFilters(m_pGraph, m_pSrcFilter, m_pGrabberFilter)"),
+                [&] { return ConnectFilters(c.m_pGraph, c.m_pSrcFilter, c.m_pGrabberFilter, m_pfnLog); }) &&
+           Create(KORLAN_OBTAIN_LINES("CoCreateInstance(CLSID_NullRenderer)", "m_pNullRenderer==NULL"),
+                  CLSID_NullRenderer, IID_IBaseFilter, c.m_pNullRenderer) &&
+           Step(KORLAN_STEP_LINES("AddFilter(m_pNullRenderer)"),
+                [&] { return c.m_pGraph->AddFilter(c.m_pNullRenderer, KORLAN_WIDE("NullRenderer")); }) &&
+           Step(KORLAN_STEP_LINES("ConnectFilters(m_pGraph, m_pGrabberFilter, m_pNullRenderer)"),
+                [&] { return ConnectFilters(c.m_pGraph, c.m_pGrabberFilter, c.m_pNullRenderer, m_pfnLog); }) &&
+           Step(KORLAN_STEP_LINES("SetBufferSamples(FALSE)"), [&] { return c.m_pGrabber->SetBufferSamples(FALSE); });
 }
 
 // Registers the adapter and gets the run controls; without bFast the graph keeps its clock.
 bool CDirectShowCalc::AttachAdapter() {
     SGraphInterfaces& c = m_Com;
-    Log(KORLAN_STEP("SetCallback(&m_VideoProcessAdapter)"));
-    if (!Succeeded(c.m_pGrabber->SetCallback(&*m_Adapter, 1), KORLAN_STEP("SetCallback(&m_VideoProcessAdapter) failed"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("QueryInterface(IID_IMediaControl)"));
-    if (!Obtained(c.m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&c.m_pControl)),
-                  c.m_pControl, KORLAN_STEP("QueryInterface(IID_IMediaControl) failed"),
-                  KORLAN_STEP("m_pControl==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("QueryInterface(IID_IMediaEventEx)"));
-    if (!Obtained(c.m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&c.m_pEvent)),
-                  c.m_pEvent, KORLAN_STEP("QueryInterface(IID_IMediaEventEx) failed"),
-                  KORLAN_STEP("m_pEvent==NULL"))) {
+    if (!Step(KORLAN_STEP_LINES("SetCallback(&m_VideoProcessAdapter)"),
+              [&] { return c.m_pGrabber->SetCallback(&*m_Adapter, 1); }) ||
+        !Query(KORLAN_OBTAIN_LINES("QueryInterface(IID_IMediaControl)", "m_pControl==NULL"), c.m_pGraph,
+               IID_IMediaControl, c.m_pControl) ||
+        !Query(KORLAN_OBTAIN_LINES("QueryInterface(IID_IMediaEventEx)", "m_pEvent==NULL"), c.m_pGraph,
+               IID_IMediaEventEx, c.m_pEvent)) {
         return false;
     }
     if (m_bFast == 0) {
         return true;
     }
-    Log(KORLAN_STEP("QueryInterface(IID_IMediaFilter)"));
-    if (!Obtained(c.m_pGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&c.pMediaFilter)),
-                  c.pMediaFilter, KORLAN_STEP("QueryInterface(IID_IMediaFilter) failed"),
-                  KORLAN_STEP("pMediaFilter==NULL"))) {
-        return false;
-    }
-    Log(KORLAN_STEP("SetSyncSource(NULL)"));
-    if (!Succeeded(c.pMediaFilter->SetSyncSource(nullptr), KORLAN_STEP("SetSyncSource(NULL) failed"))) {
+    if (!Query(KORLAN_OBTAIN_LINES("QueryInterface(IID_IMediaFilter)", "pMediaFilter==NULL"), c.m_pGraph,
+               IID_IMediaFilter, c.pMediaFilter) ||
+        !Step(KORLAN_STEP_LINES("SetSyncSource(NULL)"), [&] { return c.pMediaFilter->SetSyncSource(nullptr); })) {
         return false;
     }
     Log(KORLAN_STEP("SAFE_RELEASE(pMediaFilter)"));
@@ -270,8 +259,8 @@ bool CDirectShowCalc::ReadConnectedFormat() {
     Log(KORLAN_STEP("ZeroMemory()"));
     AM_MEDIA_TYPE mt;
     std::memset(&mt, 0, sizeof(mt));
-    Log(KORLAN_STEP("GetConnectedMediaType()"));
-    if (!Succeeded(m_Com.m_pGrabber->GetConnectedMediaType(&mt), KORLAN_STEP("GetConnectedMediaType() failed"))) {
+    if (!Step(KORLAN_STEP_LINES("GetConnectedMediaType()"),
+              [&] { return m_Com.m_pGrabber->GetConnectedMediaType(&mt); })) {
         return false;
     }
     // A block too small for a VIDEOINFOHEADER is refused like another format: it is not read.
@@ -295,24 +284,18 @@ bool CDirectShowCalc::ReadConnectedFormat() {
 // The duration, when the graph knows it, and the positions of the window.
 bool CDirectShowCalc::SetWindow() {
     SGraphInterfaces& c = m_Com;
-    Log(KORLAN_STEP("m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking))"));
-    if (!Obtained(c.m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&c.m_pSeeking)),
-                  c.m_pSeeking,
-                  KORLAN_STEP("m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking)) failed"),
-                  KORLAN_STEP("m_pSeeking is NULL"))) {
+    if (!Query(KORLAN_OBTAIN_LINES("m_pGraph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&m_pSeeking))",
+                                   "m_pSeeking is NULL"),
+               c.m_pGraph, IID_IMediaSeeking, c.m_pSeeking)) {
         return false;
     }
-    Log(KORLAN_STEP("m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)"));
-    if (c.m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME) != S_OK) {
-        // Durations would not be in 100-ns units: nDuration keeps its value.
-        Log(KORLAN_STEP("m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME) failed"));
-    } else {
-        Log(KORLAN_STEP("m_pSeeking->GetDuration(&duration)"));
+    // Without the time format durations would not be in 100-ns units: nDuration keeps its value.
+    if (TryStep(KORLAN_STEP_LINES("m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)"),
+                [&] { return c.m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME); })) {
         LONGLONG duration = 0;
-        if (c.m_pSeeking->GetDuration(&duration) == S_OK) {
+        if (TryStep(KORLAN_STEP_LINES("m_pSeeking->GetDuration(&duration)"),
+                    [&] { return c.m_pSeeking->GetDuration(&duration); })) {
             m_pVideo->nDuration = ToInt32Saturated(duration / kMediaUnitsPerSecond);
-        } else {
-            Log(KORLAN_STEP("m_pSeeking->GetDuration(&duration) failed"));
         }
     }
     LONGLONG llStart = static_cast<LONGLONG>(m_pVideo->nStart) * kMediaUnitsPerSecond;
@@ -324,8 +307,7 @@ bool CDirectShowCalc::SetWindow() {
 // Runs the graph and waits in 100 ms steps until it completes or a flag stops the wait. The
 // event code is not examined: a graph that ended on an error ends the wait the same way.
 bool CDirectShowCalc::Play() {
-    Log(KORLAN_STEP("Run()"));
-    if (!Succeeded(m_Com.m_pControl->Run(), KORLAN_STEP("Run() failed"))) {
+    if (!Step(KORLAN_STEP_LINES("Run()"), [&] { return m_Com.m_pControl->Run(); })) {
         return false;
     }
     m_bRunning = true;
@@ -346,6 +328,7 @@ bool CDirectShowCalc::StopAndRelease() {
     m_bRunning = false;
     Log(KORLAN_STEP("SAFE_RELEAASE(m_pSeeking)"));
     SafeRelease(c.m_pSeeking);
+    // Not announced: only its failure is logged.
     if (!Succeeded(c.m_pGraph->SetDefaultSyncSource(), KORLAN_STEP("SetDefaultSyncSource() failed"))) {
         return false;
     }
@@ -358,14 +341,7 @@ int32_t CDirectShowCalc::Finish() {
     const bool bStore = g_bEnabled.load(std::memory_order_relaxed) != 0 && !IsCancelRequested(m_pbCancel);
     bool bStored = false;
     if (bStore && m_Adapter->m_ppState != nullptr) {
-        int32_t cbData = 0;
-        const int32_t* pBlob = FinalizeSignature(m_Adapter->m_ppState, &cbData);
-        auto* pbData = new uint8_t[static_cast<size_t>(cbData)];
-        if (cbData > 0) {
-            std::memcpy(pbData, pBlob, static_cast<size_t>(cbData));
-        }
-        m_pVideo->pbData = pbData;
-        m_pVideo->cbData = cbData;
+        StoreFinalizedSignature(m_Adapter->m_ppState, m_pVideo);
         bStored = true;
     }
     int32_t nResult = g_bEnabled.load(std::memory_order_relaxed);

@@ -1,14 +1,15 @@
 // SignVideoCalc2: the signature of a window of a media file, decoded with FFmpeg.
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <optional>
 
 #include "platform/media_seek.h"
 #include "signature/export_guard.h"
 #include "signature/run_flag.h"
+#include "sources/cancel_flag.h"
 #include "sources/ffmpeg_frame.h"
 #include "sources/log_formatted.h"
+#include "sources/stored_signature.h"
 #include "platform/text_conversion.h"
 #include "platform/wide_format.h"
 
@@ -26,15 +27,6 @@ constexpr int kMaxSendAttempts = 4;
 
 // Without a known frame rate, frames without timestamps are taken as 25 per second.
 constexpr double kDefaultFrameStep = 0.04;
-
-// The caller may set its cancel flag from another thread: read it as a single 32-bit load.
-bool IsCancelled(const int32_t* pbCancel) {
-#if defined(__GNUC__)
-    return __atomic_load_n(pbCancel, __ATOMIC_RELAXED) != 0;
-#else
-    return *static_cast<const volatile int32_t*>(pbCancel) != 0;
-#endif
-}
 
 std::basic_string<KorlanChar16> MakeMessagePath(const char* pszPath) {
     std::basic_string<KorlanChar16> path;
@@ -76,12 +68,13 @@ public:
     CCalc2(SVideoSignature* pVideo, const int32_t* pbCancel, SignVideoLogProc pfnLog)
         : m_pVideo(pVideo), m_pbCancel(pbCancel), m_pfnLog(pfnLog) {}
 
-    // Steps up to the open decoder; false when the computation cannot start.
+    // Opens the file and its decoder and makes the frame and packet; false when the computation
+    // cannot start.
     bool Open(const char* pszPath);
     void Prepare(SignVideoProgressProc pfnProgress, void* pUser);
     // Reads, decodes and drains; false when cancelled.
     bool Decode();
-    void Store();
+    void Store() { StoreFinalizedSignature(m_work.ppState, m_pVideo); }
     void ReleaseState() {
         ReleaseSignatureState(m_work.ppState);
         m_work.ppState = nullptr;
@@ -89,6 +82,16 @@ public:
     void SaveStrip(const KorlanChar16* pwszStripPath) const { m_work.previewStrip.SaveJpeg(pwszStripPath); }
 
 private:
+    // The opening steps in their order; those that give a bool give false when the
+    // computation cannot start.
+    bool OpenDemuxer(const char* pszPath);
+    bool ChooseStream();
+    void Seek();
+    bool OpenDecoder();
+    void DescribeVideo();
+    bool AllocateBuffers();
+    const AVStream* Stream() const { return m_work.pFormat->streams[m_work.nStreamIndex]; }
+
     void Log(const KorlanChar16* pwszFormat) const { LogFormatted(m_pfnLog, pwszFormat, m_work.messagePath.c_str()); }
     void LogError(const KorlanChar16* pwszFormat, int nError) const;
     // Sends one packet and takes the frames it yields; false when the decoder refused it.
@@ -114,6 +117,18 @@ void CCalc2::LogError(const KorlanChar16* pwszFormat, int nError) const {
 }
 
 bool CCalc2::Open(const char* pszPath) {
+    if (!OpenDemuxer(pszPath) || !ChooseStream()) {
+        return false;
+    }
+    Seek();
+    if (!OpenDecoder()) {
+        return false;
+    }
+    DescribeVideo();
+    return AllocateBuffers();
+}
+
+bool CCalc2::OpenDemuxer(const char* pszPath) {
     SCalcWork& w = m_work;
     w.pFormat = avformat_alloc_context();
     w.messagePath = MakeMessagePath(pszPath);
@@ -129,15 +144,18 @@ bool CCalc2::Open(const char* pszPath) {
         return false;
     }
     av_format_inject_global_side_data(w.pFormat);
-    if (avformat_find_stream_info(w.pFormat, nullptr) < 0) {
-        return false;
-    }
+    return avformat_find_stream_info(w.pFormat, nullptr) >= 0;
+}
+
+// The best video stream and the clock of its frames.
+bool CCalc2::ChooseStream() {
+    SCalcWork& w = m_work;
     w.nStreamIndex = av_find_best_stream(w.pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (w.nStreamIndex < 0) {
         Log(KORLAN_WIDE("[ERROR] [%s] Could not find video stream.\n"));
         return false;
     }
-    const AVStream* pStream = w.pFormat->streams[w.nStreamIndex];
+    const AVStream* pStream = Stream();
     w.dTimeBase = static_cast<double>(pStream->time_base.num) / static_cast<double>(pStream->time_base.den);
     const bool bStartKnown = w.pFormat->start_time != AV_NOPTS_VALUE;
     w.dContainerStart = bStartKnown ? static_cast<double>(w.pFormat->start_time) / 1000000.0 : 0.0;
@@ -145,19 +163,29 @@ bool CCalc2::Open(const char* pszPath) {
     w.dFrameStep = rate.num > 0 && rate.den > 0
                        ? 1.0 / (static_cast<double>(rate.num) / static_cast<double>(rate.den))
                        : kDefaultFrameStep;
+    return true;
+}
 
-    // A window from the start needs no seek: the demuxer stands there already, and seeking to
-    // the start can land past the first key frame (MPEG-TS) or fail (raw streams). Where the
-    // seek really left the decoding is checked once the decoder is open.
+// A window from the start needs no seek: the demuxer stands there already, and seeking to the
+// start can land past the first key frame (MPEG-TS) or fail (raw streams). Where the seek
+// really left the decoding is checked once the decoder is open. A failed seek is logged and
+// the reading goes on from wherever the demuxer stands.
+void CCalc2::Seek() {
+    SCalcWork& w = m_work;
     m_reader.emplace(w.pFormat, std::vector<int>{w.nStreamIndex});
     if (m_pVideo->nStart != 0 && !m_reader->SeekNear(static_cast<int64_t>(m_pVideo->nStart) * 1000000)) {
         Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
     }
+}
 
+bool CCalc2::OpenDecoder() {
+    SCalcWork& w = m_work;
+    const AVStream* pStream = Stream();
     const int nCodecId = static_cast<int>(pStream->codecpar->codec_id);
     const AVCodec* pDecoder = avcodec_find_decoder(pStream->codecpar->codec_id);
     if (pDecoder == nullptr) {
-        LogFormatted(m_pfnLog, KORLAN_WIDE("[ERROR] [%s] Could not find decoder (%d).\n"), w.messagePath.c_str(), nCodecId);
+        LogFormatted(m_pfnLog, KORLAN_WIDE("[ERROR] [%s] Could not find decoder (%d).\n"), w.messagePath.c_str(),
+                     nCodecId);
         return false;
     }
     w.pDecoderContext = avcodec_alloc_context3(pDecoder);
@@ -175,12 +203,21 @@ bool CCalc2::Open(const char* pszPath) {
         Log(KORLAN_WIDE("[ERROR] [%s] Could not open codec.\n"));
         return false;
     }
+    return true;
+}
 
+// The record learns the video's size and duration before the buffers are made, so a failure
+// to make them leaves these fields written.
+void CCalc2::DescribeVideo() {
+    const SCalcWork& w = m_work;
     m_pVideo->nWidth = w.pDecoderContext->width;
     m_pVideo->nHeight = w.pDecoderContext->height;
-    m_bDurationKnown = FindDuration(w.pFormat, pStream, w.dTimeBase, &m_dDuration);
+    m_bDurationKnown = FindDuration(w.pFormat, Stream(), w.dTimeBase, &m_dDuration);
     m_pVideo->nDuration = m_bDurationKnown ? TruncateToInt32(m_dDuration) : 0;
+}
 
+bool CCalc2::AllocateBuffers() {
+    SCalcWork& w = m_work;
     w.pFrame = av_frame_alloc();
     if (w.pFrame == nullptr) {
         Log(KORLAN_WIDE("[ERROR] [%s] Could not allocate frame.\n"));
@@ -215,7 +252,7 @@ bool CCalc2::ReceiveFrames(const KorlanChar16* pwszErrorFormat, bool bDraining) 
         }
         ProcessDecodedFrame(w.pFrame, w);
         av_frame_unref(w.pFrame);
-        if (bDraining && IsCancelled(m_pbCancel)) {
+        if (bDraining && IsCancelRequested(m_pbCancel)) {
             return false;
         }
         if (w.bEndReached) {
@@ -241,28 +278,28 @@ bool CCalc2::SendPacket() {
 
 bool CCalc2::Drain() {
     SCalcWork& w = m_work;
-    if (IsCancelled(m_pbCancel)) {
+    if (IsCancelRequested(m_pbCancel)) {
         return false;
     }
     if (!w.bEndReached) {
         avcodec_send_packet(w.pDecoderContext, nullptr);
-        if (IsCancelled(m_pbCancel)) {
+        if (IsCancelRequested(m_pbCancel)) {
             return false;
         }
         if (!ReceiveFrames(KORLAN_WIDE("[ERROR] [%s] Error receiving flushed frame (%S)\n"), true)) {
             return false;
         }
     }
-    return !IsCancelled(m_pbCancel);
+    return !IsCancelRequested(m_pbCancel);
 }
 
 bool CCalc2::Decode() {
     SCalcWork& w = m_work;
-    m_reader->Settle({w.pDecoderContext}, [this] { return IsCancelled(m_pbCancel); });
+    m_reader->Settle({w.pDecoderContext}, [this] { return IsCancelRequested(m_pbCancel); });
     // A failing read (end of file, read error, or the run flag through IsAbortRequested) ends
     // the reading like the end of the file.
     while (m_reader->Read(w.pPacket) >= 0) {
-        if (IsCancelled(m_pbCancel)) {
+        if (IsCancelRequested(m_pbCancel)) {
             return false;
         }
         // The interrupt may have cut this packet short: it ends the reading like a failed read.
@@ -280,19 +317,6 @@ bool CCalc2::Decode() {
         }
     }
     return Drain();
-}
-
-void CCalc2::Store() {
-    int32_t cbData = 0;
-    const int32_t* pBlob = FinalizeSignature(m_work.ppState, &cbData);
-    // The new block is made before the old one goes, so a failure leaves the record whole.
-    uint8_t* pbData = new uint8_t[static_cast<size_t>(cbData)];
-    if (cbData > 0) {
-        std::memcpy(pbData, pBlob, static_cast<size_t>(cbData));
-    }
-    delete[] m_pVideo->pbData;
-    m_pVideo->pbData = pbData;
-    m_pVideo->cbData = cbData;
 }
 
 int32_t CalcSignature(const char* pszPath, SVideoSignature* pVideo, const KorlanChar16* pwszStripPath,
