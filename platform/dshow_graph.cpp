@@ -222,15 +222,16 @@ HRESULT CGraph::Run() {
                                                 pSource->StartReading()));
             }
         }
-        for (auto& pStreamer : apStreamers) {
+        // Published before the first thread starts: a callback may call Stop from its first frame.
+        m_apStreamers = std::move(apStreamers);
+        m_bRunning = true;
+        for (auto& pStreamer : m_apStreamers) {
             const HRESULT hr = pStreamer->Start();
             if (FAILED(hr)) {
-                apStreamers.clear(); // joins those already started
+                StopStreaming(); // joins those already started
                 return hr;
             }
         }
-        m_apStreamers = std::move(apStreamers);
-        m_bRunning = true;
         return S_OK;
     });
 }
