@@ -3,8 +3,7 @@
 // A signature covers a window of a video (a start second and a length). Compute one with
 // SignVideoCalc2 (FFmpeg) or SignVideoCalc (DirectShow), store it with SignVideoSave, read it
 // back with SignVideoLoad, compare two with SignVideoDiff and release it with SignVideoFree.
-#ifndef KORLAN_H
-#define KORLAN_H
+#pragma once
 
 #include <stddef.h>
 #include <stdint.h>
@@ -114,5 +113,3 @@ static_assert(offsetof(SVideoSignature, nDuration) == 20, "layout");
 static_assert(offsetof(SVideoSignature, nStart) == 24, "layout");
 static_assert(offsetof(SVideoSignature, nLength) == 28, "layout");
 #endif
-
-#endif // KORLAN_H

@@ -7,8 +7,7 @@
 //
 // On Windows this is the system's COM library (link ole32). Elsewhere the same two functions
 // come from libKorlanCom, which libKorlan itself links; link it too (-lKorlanCom).
-#ifndef KORLAN_COM_H
-#define KORLAN_COM_H
+#pragma once
 
 #ifdef _WIN32
 
@@ -53,5 +52,3 @@ KORLAN_COM_API void CoUninitialize(void);
 #endif
 
 #endif // _WIN32
-
-#endif // KORLAN_COM_H

@@ -4,8 +4,7 @@
 // with the same names, layouts and values, so that the same front-end code builds on both.
 // Only the interfaces ISampleGrabberCB and the identifier IID_ISampleGrabberCB are ours on every
 // platform: the platform's current headers no longer ship them.
-#ifndef KORLAN_PLATFORM_COM_BASE_H
-#define KORLAN_PLATFORM_COM_BASE_H
+#pragma once
 
 // What a caller needs to initialise COM: HRESULT, its success codes, COINIT_*, CoInitializeEx.
 #include "KorlanCom.h"
@@ -128,5 +127,3 @@ struct ISampleGrabberCB : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SampleCB(double SampleTime, IMediaSample* pSample) = 0;
     virtual HRESULT STDMETHODCALLTYPE BufferCB(double SampleTime, BYTE* pBuffer, long BufferLen) = 0;
 };
-
-#endif // KORLAN_PLATFORM_COM_BASE_H

@@ -1,6 +1,5 @@
 // Helpers shared by this library's own COM objects (other platforms only).
-#ifndef KORLAN_PLATFORM_COM_OBJECT_H
-#define KORLAN_PLATFORM_COM_OBJECT_H
+#pragma once
 
 #include <atomic>
 #include <new>
@@ -51,5 +50,3 @@ HRESULT GuardComCall(TBody&& body) noexcept {
 }
 
 } // namespace korlan::com
-
-#endif // KORLAN_PLATFORM_COM_OBJECT_H

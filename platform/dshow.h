@@ -3,8 +3,7 @@
 // platform's current headers lack); elsewhere they are declared here with the same names and
 // values, each interface with the members this library calls, and implemented on FFmpeg by the
 // platform/dshow_*.cpp files.
-#ifndef KORLAN_PLATFORM_DSHOW_H
-#define KORLAN_PLATFORM_DSHOW_H
+#pragma once
 
 #include "platform/com_base.h"
 
@@ -169,5 +168,3 @@ struct ISampleGrabber : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetCallback(ISampleGrabberCB* pCallback, long WhichMethodToCallback) = 0;
 };
 #endif
-
-#endif // KORLAN_PLATFORM_DSHOW_H

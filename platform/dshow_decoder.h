@@ -1,7 +1,6 @@
 // The decoder and converter that the graph inserts behind a compressed video pin: libavcodec
 // decodes, libswscale turns each picture into a 24-bit bottom-up DIB with padded rows.
-#ifndef KORLAN_PLATFORM_DSHOW_DECODER_H
-#define KORLAN_PLATFORM_DSHOW_DECODER_H
+#pragma once
 
 #include <stdint.h>
 
@@ -59,5 +58,3 @@ private:
 };
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_DECODER_H

@@ -1,8 +1,7 @@
 // Test-only failure injection for the DirectShow layer of other platforms. A fault names an
 // operation (and optionally the class or interface identifier it is called with); the next
 // matching call after nSkip others fails as the fault says, once. Inert while no fault is set.
-#ifndef KORLAN_PLATFORM_DSHOW_FAULT_INJECTION_H
-#define KORLAN_PLATFORM_DSHOW_FAULT_INJECTION_H
+#pragma once
 
 #include "platform/dshow.h"
 
@@ -77,5 +76,3 @@ inline bool TakeQueryInterfaceFault(REFIID riid, void** ppv, HRESULT* phr) {
 }
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_FAULT_INJECTION_H

@@ -1,6 +1,5 @@
 // Pins, pin enumerators and the base of this library's filters (other platforms only).
-#ifndef KORLAN_PLATFORM_DSHOW_FILTER_H
-#define KORLAN_PLATFORM_DSHOW_FILTER_H
+#pragma once
 
 #include <stdint.h>
 
@@ -97,5 +96,3 @@ private:
 HRESULT CreateDirectShowObject(REFCLSID rclsid, REFIID riid, void** ppv);
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_FILTER_H

@@ -1,7 +1,6 @@
 // The filter graph manager: holds the filters, joins pins (inserting a decoder and converter
 // behind compressed video), and runs, seeks and reports completion.
-#ifndef KORLAN_PLATFORM_DSHOW_GRAPH_H
-#define KORLAN_PLATFORM_DSHOW_GRAPH_H
+#pragma once
 
 #include <atomic>
 #include <memory>
@@ -66,5 +65,3 @@ private:
 };
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_GRAPH_H

@@ -1,6 +1,5 @@
 // The null renderer: one input pin that accepts every frame and discards it.
-#ifndef KORLAN_PLATFORM_DSHOW_NULL_RENDERER_H
-#define KORLAN_PLATFORM_DSHOW_NULL_RENDERER_H
+#pragma once
 
 #include "platform/dshow_filter.h"
 
@@ -19,5 +18,3 @@ private:
 };
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_NULL_RENDERER_H

@@ -1,7 +1,6 @@
 // The sample grabber: passes frames through from its input pin to its output pin and hands
 // each one to the registered callback on the way.
-#ifndef KORLAN_PLATFORM_DSHOW_SAMPLE_GRABBER_H
-#define KORLAN_PLATFORM_DSHOW_SAMPLE_GRABBER_H
+#pragma once
 
 #include <mutex>
 
@@ -46,5 +45,3 @@ private:
 };
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_SAMPLE_GRABBER_H

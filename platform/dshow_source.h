@@ -1,6 +1,5 @@
 // The source filter: a file opened with libavformat, one output pin per stream.
-#ifndef KORLAN_PLATFORM_DSHOW_SOURCE_H
-#define KORLAN_PLATFORM_DSHOW_SOURCE_H
+#pragma once
 
 #include <memory>
 #include <utility>
@@ -38,5 +37,3 @@ private:
 };
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_SOURCE_H

@@ -1,8 +1,7 @@
 // The streaming thread of one source: reads the file from the start position, decodes the
 // connected video streams, and delivers every frame from the start position up to the stop
 // position downstream, paced in real time unless the graph runs without a clock.
-#ifndef KORLAN_PLATFORM_DSHOW_STREAMING_H
-#define KORLAN_PLATFORM_DSHOW_STREAMING_H
+#pragma once
 
 #include <atomic>
 #include <chrono>
@@ -63,5 +62,3 @@ private:
 };
 
 } // namespace korlan::dshow
-
-#endif // KORLAN_PLATFORM_DSHOW_STREAMING_H
