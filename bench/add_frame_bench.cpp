@@ -18,8 +18,7 @@ constexpr int32_t kWidth = 1920;
 constexpr int32_t kHeight = 1080;
 constexpr int32_t kStride = kWidth * 3;
 
-const std::vector<uint8_t>& Frame()
-{
+const std::vector<uint8_t>& Frame() {
     static const std::vector<uint8_t> frame = [] {
         std::vector<uint8_t> bytes(static_cast<size_t>(kStride) * (kHeight + 1));
         uint32_t nSeed = 12345;
@@ -32,8 +31,7 @@ const std::vector<uint8_t>& Frame()
     return frame;
 }
 
-void BM_SumImageChannels(benchmark::State& state)
-{
+void BM_SumImageChannels(benchmark::State& state) {
     const std::vector<uint8_t>& frame = Frame();
     for (auto _ : state) {
         double adSum[3] = {0.0, 0.0, 0.0};
@@ -44,8 +42,7 @@ void BM_SumImageChannels(benchmark::State& state)
 }
 
 // nHeightStep 1 alternates 1080 and 1081 rows, so every frame rebuilds the resize record.
-void RunAddFrame(benchmark::State& state, int32_t nHeightStep)
-{
+void RunAddFrame(benchmark::State& state, int32_t nHeightStep) {
     const std::vector<uint8_t>& frame = Frame();
     auto** ppCell = new korlan::SSignatureState*(nullptr);
     korlan::CreateSignatureState(ppCell, 10);
@@ -69,18 +66,15 @@ BENCHMARK(BM_AddFrameSizeChanging)->Unit(benchmark::kMicrosecond)->Repetitions(1
 // Keeps the median time of each benchmark to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 m_Medians[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
-    void PrintRatios() const
-    {
+    void PrintRatios() const {
         const auto base = m_Medians.find("BM_SumImageChannels");
-        if (base == m_Medians.end())
-            return;
+        if (base == m_Medians.end()) return;
         for (const auto& [name, dTime] : m_Medians)
             std::printf("%-26s %.3fx SumImageChannels\n", name.c_str(), dTime / base->second);
     }
@@ -91,8 +85,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

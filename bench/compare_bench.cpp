@@ -43,9 +43,19 @@ void BM_Compare(benchmark::State& state) {
 }
 
 BENCHMARK_TEMPLATE(BM_Compare, korlan::CompareSignatures)
-    ->Name("Library")->ArgName("shift")->Arg(0)->Arg(60)->Arg(3600)->Unit(benchmark::kMillisecond);
+    ->Name("Library")
+    ->ArgName("shift")
+    ->Arg(0)
+    ->Arg(60)
+    ->Arg(3600)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Compare, korlan::test::ReferenceCompareSignatures)
-    ->Name("Reference")->ArgName("shift")->Arg(0)->Arg(60)->Arg(3600)->Unit(benchmark::kMillisecond);
+    ->Name("Reference")
+    ->ArgName("shift")
+    ->Arg(0)
+    ->Arg(60)
+    ->Arg(3600)
+    ->Unit(benchmark::kMillisecond);
 
 // The reference's median time over the library's, per shift bound.
 void PrintRatios(const std::map<std::string, double>& medians) {

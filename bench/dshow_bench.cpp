@@ -102,8 +102,7 @@ int64_t DeliverAllFrames(const std::u16string& path) {
         pMediaFilter->SetSyncSource(nullptr);
         if (SUCCEEDED(pControl->Run())) {
             long nCode = 0;
-            while (pEvent->WaitForCompletion(100, &nCode) != S_OK) {
-            }
+            while (pEvent->WaitForCompletion(100, &nCode) != S_OK) {}
             nFrames = callback.Frames();
         }
         pControl->Stop();

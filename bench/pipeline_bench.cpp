@@ -38,8 +38,8 @@ void BM_SignVideoCalc2(benchmark::State& state) {
         SignVideoFree(&video);
     }
     state.counters["frames"] = benchmark::Counter(static_cast<double>(nFrames), benchmark::Counter::kAvgIterations);
-    state.counters["ms_per_frame"] = benchmark::Counter(
-        static_cast<double>(nFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_frame"] =
+        benchmark::Counter(static_cast<double>(nFrames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SignVideoCalc2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

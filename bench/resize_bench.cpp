@@ -35,15 +35,16 @@ const std::vector<uint8_t>& Frame() {
 // Buffers of the sizes the queries report, plus room for their alignment.
 struct SResizeBuffers {
     std::vector<uint8_t> abSpec, abWork, abDst;
-    explicit SResizeBuffers(SImageSize dst) : abSpec(1 << 16), abWork(1 << 16), abDst((size_t)3 * dst.nWidth * dst.nHeight) {}
+    explicit SResizeBuffers(SImageSize dst)
+        : abSpec(1 << 16), abWork(1 << 16), abDst((size_t)3 * dst.nWidth * dst.nHeight) {}
 };
 
 // The whole frame into the whole destination, as the engine calls it.
 void ResizeFrame(benchmark::State& state, int32_t nLevel, const SResizeSpec* pSpec, SImageSize dst,
                  SResizeBuffers& buf) {
-    const ImageStatus status = g_apfnResizeLinear[nLevel + 1](Frame().data(), kFrameStep, buf.abDst.data(),
-                                                              3 * dst.nWidth, {0, 0}, dst, IMG_BORDER_REPLICATE,
-                                                              nullptr, pSpec, buf.abWork.data());
+    const ImageStatus status =
+        g_apfnResizeLinear[nLevel + 1](Frame().data(), kFrameStep, buf.abDst.data(), 3 * dst.nWidth, {0, 0}, dst,
+                                       IMG_BORDER_REPLICATE, nullptr, pSpec, buf.abWork.data());
     if (status != IMG_OK) state.SkipWithError("resize failed");
     benchmark::DoNotOptimize(buf.abDst.data());
     benchmark::ClobberMemory();
@@ -124,8 +125,9 @@ private:
 int main(int argc, char** argv) {
     const int32_t nTop = HighestRunnableLevel();
     for (int32_t nLevel = 0; nLevel <= nTop; ++nLevel) {
-        benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_8x8_with_record/level" + std::to_string(nLevel)).c_str(),
-                                     ResizeFrameWithRecord, nLevel);
+        benchmark::RegisterBenchmark(
+            ("ResizeLinear_1920x1080_to_8x8_with_record/level" + std::to_string(nLevel)).c_str(), ResizeFrameWithRecord,
+            nLevel);
         benchmark::RegisterBenchmark(("ResizeLinear_1920x1080_to_960x540/level" + std::to_string(nLevel)).c_str(),
                                      ResizeFrameToHalf, nLevel, false)
             ->Unit(benchmark::kMicrosecond);
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
                                      ResizeFrameToHalf, nLevel, true)
             ->Unit(benchmark::kMicrosecond);
     }
-    if (nTop < kCpuLevelCount - 1) std::printf("levels above %d are not supported by this processor and are not measured\n", nTop);
+    if (nTop < kCpuLevelCount - 1)
+        std::printf("levels above %d are not supported by this processor and are not measured\n", nTop);
     benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -81,9 +81,9 @@ void CalcThroughDirectShow(benchmark::State& state) {
         TimeOne(state, g_DirectShow, [&] {
             SVideoSignature video{};
             SignVideoInit(&video, 0, kWindowSeconds);
-            const bool bOk = SignVideoCalc(path.c_str(), &video, nullptr, nullptr, 1, &bCancel, nullptr, nullptr,
-                                           nullptr) == 1 &&
-                             video.cbData == kWindowSeconds * 1540;
+            const bool bOk =
+                SignVideoCalc(path.c_str(), &video, nullptr, nullptr, 1, &bCancel, nullptr, nullptr, nullptr) == 1 &&
+                video.cbData == kWindowSeconds * 1540;
             SignVideoFree(&video);
             return bOk;
         });
@@ -101,8 +101,8 @@ bool MakeClip(const std::string& path) {
     const std::string tmp = path + ".tmp.mp4";
     const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
                                 "testsrc2=size=1920x1080:rate=25:duration=" +
-                                std::to_string(kWindowSeconds) +
-                                " -c:v libx264 -preset veryfast -pix_fmt yuv420p '" + tmp + "'";
+                                std::to_string(kWindowSeconds) + " -c:v libx264 -preset veryfast -pix_fmt yuv420p '" +
+                                tmp + "'";
     if (std::system(command.c_str()) != 0) {
         return false;
     }
@@ -118,8 +118,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [benchmark flags] [CLIP]\n", argv[0]);
         return 1;
     }
-    g_Clip = argc == 2 ? argv[1]
-                       : (std::filesystem::absolute(argv[0]).parent_path() / "bench_1080p_10s.mp4").string();
+    g_Clip = argc == 2 ? argv[1] : (std::filesystem::absolute(argv[0]).parent_path() / "bench_1080p_10s.mp4").string();
     if (!MakeClip(g_Clip)) {
         std::fprintf(stderr, "could not make %s with the ffmpeg program\n", g_Clip.c_str());
         return 1;

@@ -80,8 +80,8 @@ void PrintRatios(const std::map<std::string, double>& times) {
     const auto itRead = times.find("BM_PureRead");
     if (itScalar == times.end() || itRead == times.end()) return;
     const double dFrameBytes = double(kStep) * kHeight;
-    std::printf("\n%-32s %10s %10s %14s %14s\n", "1920x1080 B,G,R frame", "us/frame", "1e9 B/s",
-                "x scalar loop", "time / read");
+    std::printf("\n%-32s %10s %10s %14s %14s\n", "1920x1080 B,G,R frame", "us/frame", "1e9 B/s", "x scalar loop",
+                "time / read");
     for (const auto& entry : times) {
         const double dNs = entry.second; // the benchmarks' default unit
         std::printf("%-32s %10.1f %10.2f %14.2f %14.2f\n", entry.first.c_str(), dNs / 1e3, dFrameBytes / dNs,

@@ -58,11 +58,10 @@ bool Compute(bool bDirectShow, const char* pszVideo, const std::string& preview,
     const int32_t bCancel = 0;
     SProgressLine progress{pszVideo, -1};
     g_log.clear();
-    const int32_t nResult =
-        bDirectShow ? SignVideoCalc(LibraryPath(pszVideo).c_str(), pSignature, preview.c_str(), nullptr, 1, &bCancel,
-                                    ShowProgress, &progress, KeepLogLine)
-                    : SignVideoCalc2(pszVideo, pSignature, LibraryPath(preview).c_str(), nullptr, nullptr, &bCancel,
-                                     ShowProgress, &progress, KeepLogLine);
+    const int32_t nResult = bDirectShow ? SignVideoCalc(LibraryPath(pszVideo).c_str(), pSignature, preview.c_str(),
+                                                        nullptr, 1, &bCancel, ShowProgress, &progress, KeepLogLine)
+                                        : SignVideoCalc2(pszVideo, pSignature, LibraryPath(preview).c_str(), nullptr,
+                                                         nullptr, &bCancel, ShowProgress, &progress, KeepLogLine);
     std::printf("\n");
     return nResult == 1;
 }

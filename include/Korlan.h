@@ -77,9 +77,8 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
 // stop without storing a signature. Progress and log lines go to the callbacks, which may be
 // NULL. Returns 0 when the computation cannot start, else 1 (also when cancelled).
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignature* pVideo,
-                                              const KorlanChar16* pwszStripPath, void* pReserved1,
-                                              void* pReserved2, const int32_t* pbCancel,
-                                              SignVideoProgressProc pfnProgress, void* pUser,
+                                              const KorlanChar16* pwszStripPath, void* pReserved1, void* pReserved2,
+                                              const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
                                               SignVideoLogProc pfnLog);
 // Compares two signatures: the mean squared difference of their per-second average pictures
 // (divided by 1600), at the best time shift from -nMaxShift to nMaxShift seconds, is written to
@@ -98,8 +97,8 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, con
 // SignVideoDisable stopped it.
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc(const KorlanChar16* pwszPath, SVideoSignature* pVideo,
                                              const char* pszThumbnailPath, void* pReserved, int32_t bFast,
-                                             const int32_t* pbCancel, SignVideoProgressProc pfnProgress,
-                                             void* pUser, SignVideoLogProc pfnLog);
+                                             const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
+                                             SignVideoLogProc pfnLog);
 
 #ifdef __cplusplus
 } // extern "C"

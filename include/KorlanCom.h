@@ -21,13 +21,13 @@
 
 typedef int32_t HRESULT;
 
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
+#define SUCCEEDED(hr)      (((HRESULT)(hr)) >= 0)
+#define FAILED(hr)         (((HRESULT)(hr)) < 0)
 
 // CoInitializeEx: initialised now, already initialised on this thread, already initialised
 // with the other threading model (not counted: no CoUninitialize for it).
-#define S_OK ((HRESULT)0)
-#define S_FALSE ((HRESULT)1)
+#define S_OK               ((HRESULT)0)
+#define S_FALSE            ((HRESULT)1)
 #define RPC_E_CHANGED_MODE ((HRESULT)0x80010106u)
 
 // The platform's flags and values. Only the threading model matters here; the other two flags

@@ -72,8 +72,8 @@ void CDecodeChain::Flush() { avcodec_flush_buffers(m_pCodec); }
 bool CDecodeChain::Convert(const AVFrame* pFrame) {
     // A picture of another size than the connected one is scaled to it: the type stays fixed.
     m_pScaler = sws_getCachedContext(m_pScaler, pFrame->width, pFrame->height,
-                                     static_cast<AVPixelFormat>(pFrame->format), m_Format.nWidth,
-                                     m_Format.nHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                     static_cast<AVPixelFormat>(pFrame->format), m_Format.nWidth, m_Format.nHeight,
+                                     AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m_pScaler == nullptr) {
         return false;
     }

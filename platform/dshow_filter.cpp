@@ -81,8 +81,8 @@ HRESULT MakeRgb24MediaType(const SVideoFormat& format, AM_MEDIA_TYPE* pType) {
     pVih->rcTarget = pVih->rcSource;
     pVih->AvgTimePerFrame = format.llAvgTimePerFrame;
     if (format.llAvgTimePerFrame > 0) {
-        pVih->dwBitRate = static_cast<DWORD>(
-            static_cast<double>(nImageSize) * 8.0 * 10000000.0 / static_cast<double>(format.llAvgTimePerFrame));
+        pVih->dwBitRate = static_cast<DWORD>(static_cast<double>(nImageSize) * 8.0 * 10000000.0 /
+                                             static_cast<double>(format.llAvgTimePerFrame));
     }
     BITMAPINFOHEADER& bih = pVih->bmiHeader;
     bih.biSize = sizeof(BITMAPINFOHEADER);

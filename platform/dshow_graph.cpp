@@ -217,9 +217,8 @@ HRESULT CGraph::Run() {
                 }
             }
             if (!apChains.empty()) {
-                apStreamers.push_back(
-                    std::make_unique<CStreamer>(pSource->Format(), std::move(apChains), m_llStart, llStop, m_bClock,
-                                                pSource->StartReading()));
+                apStreamers.push_back(std::make_unique<CStreamer>(pSource->Format(), std::move(apChains), m_llStart,
+                                                                  llStop, m_bClock, pSource->StartReading()));
             }
         }
         // Published before the first thread starts: a callback may call Stop from its first frame.

@@ -58,7 +58,7 @@ private:
     std::vector<CFilter*> m_apFilters; // referenced
     std::vector<std::unique_ptr<CDecodeChain>> m_apChains;
     std::vector<std::unique_ptr<CStreamer>> m_apStreamers; // one per source while running
-    bool m_bRunning = false; // from Run to Stop, also after the stream has completed
+    bool m_bRunning = false;                               // from Run to Stop, also after the stream has completed
     std::atomic<bool> m_bClock{true};
     REFERENCE_TIME m_llStart = 0;
     REFERENCE_TIME m_llStop = -1; // below zero: the duration

@@ -49,18 +49,13 @@ HRESULT CSampleGrabber::GetConnectedMediaType(AM_MEDIA_TYPE* pType) {
         return hr;
     }
     switch (fault.eKind) {
-    case EFaultKind::WrongFormatType:
-        pType->formattype = GUID_NULL;
-        break;
-    case EFaultKind::ShortFormatBlock:
-        pType->cbFormat = sizeof(VIDEOINFOHEADER) / 2;
-        break;
-    case EFaultKind::WithUnknown:
-        pType->pUnk = static_cast<ISampleGrabber*>(this);
-        pType->pUnk->AddRef();
-        break;
-    default:
-        break;
+        case EFaultKind::WrongFormatType: pType->formattype = GUID_NULL; break;
+        case EFaultKind::ShortFormatBlock: pType->cbFormat = sizeof(VIDEOINFOHEADER) / 2; break;
+        case EFaultKind::WithUnknown:
+            pType->pUnk = static_cast<ISampleGrabber*>(this);
+            pType->pUnk->AddRef();
+            break;
+        default: break;
     }
     return fault.hr;
 }

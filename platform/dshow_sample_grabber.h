@@ -13,7 +13,9 @@ public:
     CSampleGrabber() : m_Input(*this, PINDIR_INPUT), m_Output(*this, PINDIR_OUTPUT) {}
     ~CSampleGrabber() override;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { return CFilter::QueryInterface(riid, ppv); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        return CFilter::QueryInterface(riid, ppv);
+    }
     ULONG STDMETHODCALLTYPE AddRef() override { return CFilter::AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return CFilter::Release(); }
     HRESULT QueryInterfaceImpl(REFIID riid, void** ppv) override;

@@ -18,16 +18,12 @@ constexpr HRESULT kFileNotFound = static_cast<HRESULT>(0x80070002u); // from the
 
 HRESULT OpenErrorToResult(int nError) {
     switch (nError) {
-    case AVERROR(ENOENT):
-    case AVERROR(ENOTDIR):
-        return kFileNotFound;
-    case AVERROR(EACCES):
-    case AVERROR(EPERM):
-        return E_ACCESSDENIED;
-    case AVERROR(ENOMEM):
-        return E_OUTOFMEMORY;
-    default:
-        return VFW_E_UNSUPPORTED_STREAM;
+        case AVERROR(ENOENT):
+        case AVERROR(ENOTDIR): return kFileNotFound;
+        case AVERROR(EACCES):
+        case AVERROR(EPERM): return E_ACCESSDENIED;
+        case AVERROR(ENOMEM): return E_OUTOFMEMORY;
+        default: return VFW_E_UNSUPPORTED_STREAM;
     }
 }
 

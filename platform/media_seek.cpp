@@ -50,9 +50,7 @@ CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStream
 
 CWindowReader::~CWindowReader() { ClearHeld(); }
 
-int64_t CWindowReader::FileStart() const {
-    return m_pFormat->start_time != AV_NOPTS_VALUE ? m_pFormat->start_time : 0;
-}
+int64_t CWindowReader::FileStart() const { return m_pFormat->start_time != AV_NOPTS_VALUE ? m_pFormat->start_time : 0; }
 
 int CWindowReader::SlotOf(int nStreamIndex) const {
     for (size_t i = 0; i < m_anStreams.size(); ++i) {
@@ -126,16 +124,10 @@ void CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const
             avcodec_flush_buffers(pDecoder);
         }
         switch (eProbe) {
-        case EProbe::Whole:
-            DropBeforeKeyPackets(probes);
-            return;
-        case EProbe::Stopped:
-            return;
-        case EProbe::FromStart:
-            Rewind();
-            return;
-        case EProbe::Late:
-            break;
+            case EProbe::Whole: DropBeforeKeyPackets(probes); return;
+            case EProbe::Stopped: return;
+            case EProbe::FromStart: Rewind(); return;
+            case EProbe::Late: break;
         }
         if (llBackOff >= m_llStart || !SeekBefore(m_llStart - llBackOff)) {
             Rewind();
@@ -145,8 +137,7 @@ void CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const
 }
 
 CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& apDecoders,
-                                           const std::function<bool()>& isStopped,
-                                           std::vector<SStreamProbe>& probes) {
+                                           const std::function<bool()>& isStopped, std::vector<SStreamProbe>& probes) {
     probes.assign(m_anStreams.size(), SStreamProbe{});
     PacketPtr pPacket = NewPacket();
     FramePtr pFrame(av_frame_alloc());
@@ -168,9 +159,9 @@ CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& a
         av_frame_unref(pFrame.get());
         // Frames without times are counted from the first one, so only a read from the start
         // gives them their right times.
-        probe.eState = llStamp == AV_NOPTS_VALUE                    ? SStreamProbe::Untimed
+        probe.eState = llStamp == AV_NOPTS_VALUE                  ? SStreamProbe::Untimed
                        : Microseconds(llStamp, nSlot) > m_llStart ? SStreamProbe::Late
-                                                                    : SStreamProbe::Whole;
+                                                                  : SStreamProbe::Whole;
     };
 
     size_t nPending = probes.size();

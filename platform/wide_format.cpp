@@ -46,7 +46,8 @@ public:
         char achDigits[16];
         int32_t n = 0;
         // Work on the unsigned magnitude so that INT_MIN needs no special case.
-        unsigned int nMagnitude = nValue < 0 ? 0u - static_cast<unsigned int>(nValue) : static_cast<unsigned int>(nValue);
+        unsigned int nMagnitude =
+            nValue < 0 ? 0u - static_cast<unsigned int>(nValue) : static_cast<unsigned int>(nValue);
         do {
             achDigits[n++] = static_cast<char>('0' + nMagnitude % 10);
             nMagnitude /= 10;
@@ -80,26 +81,22 @@ int32_t FormatWideV(KorlanChar16* pwszBuffer, int32_t cchBuffer, const KorlanCha
             continue;
         }
         switch (*++p) {
-        case 's': {
-            const KorlanChar16* pwsz = va_arg(args, const KorlanChar16*);
-            writer.PutWideString(pwsz != nullptr ? pwsz : KORLAN_WIDE("(null)"));
-            break;
-        }
-        case 'S': {
-            const char* psz = va_arg(args, const char*);
-            writer.PutNarrowString(psz != nullptr ? psz : "(null)");
-            break;
-        }
-        case 'd':
-            writer.PutInt(va_arg(args, int));
-            break;
-        case '%':
-            writer.PutUnit('%');
-            break;
-        default:
-            writer.PutUnit('%');
-            writer.PutUnit(*p);
-            break;
+            case 's': {
+                const KorlanChar16* pwsz = va_arg(args, const KorlanChar16*);
+                writer.PutWideString(pwsz != nullptr ? pwsz : KORLAN_WIDE("(null)"));
+                break;
+            }
+            case 'S': {
+                const char* psz = va_arg(args, const char*);
+                writer.PutNarrowString(psz != nullptr ? psz : "(null)");
+                break;
+            }
+            case 'd': writer.PutInt(va_arg(args, int)); break;
+            case '%': writer.PutUnit('%'); break;
+            default:
+                writer.PutUnit('%');
+                writer.PutUnit(*p);
+                break;
         }
     }
     return writer.Finish();

@@ -19,15 +19,24 @@ uint64_t ReadXcr0() {
 }
 
 struct SLevelRung {
-    CpuFeatureMask test;     // all of these bits
+    CpuFeatureMask test; // all of these bits
     int32_t nLevel;
     CpuFeatureMask required; // what the level needs
 };
 
 const SLevelRung kLevelLadder[] = {
-    {0x7300000, 5, 0x73081DF}, {0xF00000, 4, 0xF081DF}, {0x8000, 4, 0x81DF}, {0x100, 3, 0x1DF},
-    {0x80, 2, 0xDF},           {0x40, 1, 0x5F},         {0x20, 1, 0x3F},     {0x10, 1, 0x1F},
-    {0x8, 0, 0xF},             {0x4, 0, 0x7},           {0x2, 0, 0x3},       {0x0, 0, 0x1},
+    {0x7300000, 5, 0x73081DF},
+    {0xF00000, 4, 0xF081DF},
+    {0x8000, 4, 0x81DF},
+    {0x100, 3, 0x1DF},
+    {0x80, 2, 0xDF},
+    {0x40, 1, 0x5F},
+    {0x20, 1, 0x3F},
+    {0x10, 1, 0x1F},
+    {0x8, 0, 0xF},
+    {0x4, 0, 0x7},
+    {0x2, 0, 0x3},
+    {0x0, 0, 0x1},
 };
 // The last two rungs mean a processor below the SSE2 minimum.
 constexpr int kFirstBelowMinimumRung = 10;
@@ -79,12 +88,16 @@ int32_t IsOsAvx512Enabled() {
 CpuFeatureMask ComputeCpuFeatures(const SCpuidReadings& r) {
     CpuFeatureMask m = 0;
     const uint32_t nEcx1 = r.aLeaf1[2], nEdx1 = r.aLeaf1[3];
-    struct SBit { uint32_t nReg; int nBit; CpuFeatureMask feature; };
+    struct SBit {
+        uint32_t nReg;
+        int nBit;
+        CpuFeatureMask feature;
+    };
     const SBit aLeaf1Bits[] = {
-        {nEdx1, 23, CPU_FEATURE_MMX},    {nEdx1, 25, CPU_FEATURE_SSE},       {nEdx1, 26, CPU_FEATURE_SSE2},
-        {nEcx1, 0, CPU_FEATURE_SSE3},    {nEcx1, 9, CPU_FEATURE_SSSE3},      {nEcx1, 22, CPU_FEATURE_MOVBE},
-        {nEcx1, 19, CPU_FEATURE_SSE41},  {nEcx1, 20, CPU_FEATURE_SSE42},     {nEcx1, 28, CPU_FEATURE_AVX},
-        {nEcx1, 25, CPU_FEATURE_AES},    {nEcx1, 1, CPU_FEATURE_PCLMULQDQ},  {nEcx1, 30, CPU_FEATURE_RDRAND},
+        {nEdx1, 23, CPU_FEATURE_MMX},   {nEdx1, 25, CPU_FEATURE_SSE},      {nEdx1, 26, CPU_FEATURE_SSE2},
+        {nEcx1, 0, CPU_FEATURE_SSE3},   {nEcx1, 9, CPU_FEATURE_SSSE3},     {nEcx1, 22, CPU_FEATURE_MOVBE},
+        {nEcx1, 19, CPU_FEATURE_SSE41}, {nEcx1, 20, CPU_FEATURE_SSE42},    {nEcx1, 28, CPU_FEATURE_AVX},
+        {nEcx1, 25, CPU_FEATURE_AES},   {nEcx1, 1, CPU_FEATURE_PCLMULQDQ}, {nEcx1, 30, CPU_FEATURE_RDRAND},
         {nEcx1, 29, CPU_FEATURE_F16C},
     };
     for (const SBit& b : aLeaf1Bits)

@@ -20,12 +20,12 @@ enum : CpuFeatureMask {
     CPU_FEATURE_SSE41 = 0x40,
     CPU_FEATURE_SSE42 = 0x80,
     CPU_FEATURE_AVX = 0x100,
-    CPU_FEATURE_AVX_OS = 0x200,       ///< the operating system saves the AVX state
+    CPU_FEATURE_AVX_OS = 0x200, ///< the operating system saves the AVX state
     CPU_FEATURE_AES = 0x400,
     CPU_FEATURE_PCLMULQDQ = 0x800,
     CPU_FEATURE_RDRAND = 0x2000,
     CPU_FEATURE_F16C = 0x4000,
-    CPU_FEATURE_AVX2 = 0x8000,        ///< AVX2 with BMI1, BMI2 and FMA
+    CPU_FEATURE_AVX2 = 0x8000, ///< AVX2 with BMI1, BMI2 and FMA
     CPU_FEATURE_ADX = 0x10000,
     CPU_FEATURE_RDSEED = 0x20000,
     CPU_FEATURE_PREFETCHW = 0x40000,
@@ -62,12 +62,12 @@ constexpr CpuFeatureMask CPU_INFO_QUERY_MAGIC = 0x616F666E69746567ull;
 
 /// The CPUID and XGETBV readings that detection works from.
 struct SCpuidReadings {
-    uint32_t nMaxBasicLeaf;     // leaf 0 EAX
-    uint32_t nMaxExtendedLeaf;  // leaf 0x80000000 EAX
-    uint32_t aLeaf1[4];         // EAX, EBX, ECX, EDX
-    uint32_t aLeaf7[4];         // leaf 7 subleaf 0; meaningful when nMaxBasicLeaf >= 7
-    uint32_t aLeafExt1[4];      // leaf 0x80000001; meaningful when nMaxExtendedLeaf >= 0x80000001
-    uint64_t nXcr0;             // XCR0; meaningful when leaf 1 reports OSXSAVE
+    uint32_t nMaxBasicLeaf;    // leaf 0 EAX
+    uint32_t nMaxExtendedLeaf; // leaf 0x80000000 EAX
+    uint32_t aLeaf1[4];        // EAX, EBX, ECX, EDX
+    uint32_t aLeaf7[4];        // leaf 7 subleaf 0; meaningful when nMaxBasicLeaf >= 7
+    uint32_t aLeafExt1[4];     // leaf 0x80000001; meaningful when nMaxExtendedLeaf >= 0x80000001
+    uint64_t nXcr0;            // XCR0; meaningful when leaf 1 reports OSXSAVE
 };
 
 /// Reads the running processor.

@@ -11,15 +11,15 @@ namespace korlan {
 
 /// A processor description; 23 fields of 32 bits in a fixed order.
 struct SCpuInfo {
-    int32_t nFamily;          ///< leaf 1 EAX bits 8-11
-    int32_t nStepping;        ///< leaf 1 EAX bits 0-3
-    int32_t nModel;           ///< leaf 1 EAX bits 4-7
-    int32_t nType;            ///< leaf 1 EAX bits 12-13
-    uint32_t nFeatureFlags;   ///< leaf 1 EDX
-    uint32_t nCacheInfoEax;   ///< leaf 2 EAX
-    uint32_t nCacheInfoEdx;   ///< leaf 2 EDX
+    int32_t nFamily;        ///< leaf 1 EAX bits 8-11
+    int32_t nStepping;      ///< leaf 1 EAX bits 0-3
+    int32_t nModel;         ///< leaf 1 EAX bits 4-7
+    int32_t nType;          ///< leaf 1 EAX bits 12-13
+    uint32_t nFeatureFlags; ///< leaf 1 EDX
+    uint32_t nCacheInfoEax; ///< leaf 2 EAX
+    uint32_t nCacheInfoEdx; ///< leaf 2 EDX
     int32_t bMmx;
-    int32_t nReserved;        ///< never written by GetCpuInfoRecord
+    int32_t nReserved; ///< never written by GetCpuInfoRecord
     int32_t bSse;
     int32_t bSse2;
     int32_t bHyperThreading;
@@ -29,8 +29,8 @@ struct SCpuInfo {
     int32_t nCores;
     int32_t bSse41;
     int32_t bSse42;
-    int32_t nExtFamily;       ///< leaf 1 EAX bits 20-27
-    int32_t nExtModel;        ///< leaf 1 EAX bits 16-19
+    int32_t nExtFamily; ///< leaf 1 EAX bits 20-27
+    int32_t nExtModel;  ///< leaf 1 EAX bits 16-19
     int32_t bMovbe;
     int32_t bAvx;
     int32_t bOsxsave;
@@ -46,11 +46,11 @@ struct SCacheDescriptorEntry {
 
 /// The CPUID readings that GetCpuInfoRecord works from.
 struct SCpuInfoReadings {
-    uint32_t nMaxBasicLeaf;     // leaf 0 EAX
-    uint32_t nMaxExtendedLeaf;  // leaf 0x80000000 EAX
-    uint32_t aLeaf1[4];         // EAX, EBX, ECX, EDX
-    uint32_t aLeafExt1[4];      // leaf 0x80000001; meaningful when nMaxExtendedLeaf allows it
-    uint32_t aLeaf4[4];         // leaf 4 subleaf 0; meaningful when nMaxBasicLeaf >= 4
+    uint32_t nMaxBasicLeaf;    // leaf 0 EAX
+    uint32_t nMaxExtendedLeaf; // leaf 0x80000000 EAX
+    uint32_t aLeaf1[4];        // EAX, EBX, ECX, EDX
+    uint32_t aLeafExt1[4];     // leaf 0x80000001; meaningful when nMaxExtendedLeaf allows it
+    uint32_t aLeaf4[4];        // leaf 4 subleaf 0; meaningful when nMaxBasicLeaf >= 4
     uint32_t aLeaf2[4];
 };
 

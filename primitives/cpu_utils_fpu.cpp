@@ -10,13 +10,13 @@ namespace korlan {
 namespace {
 
 // x87 control word fields.
-constexpr uint16_t kCwRoundShift = 2;  // bits 10-11 to flag bits 8-9
+constexpr uint16_t kCwRoundShift = 2; // bits 10-11 to flag bits 8-9
 constexpr uint16_t kCwPrecision = 0x300, kCwPrecision53 = 0x200;
 constexpr uint16_t kCwInfinity = 0x1000;
 constexpr uint16_t kFpuExceptionBits = 0x3F;
 
 // Exception bit i of the x87 control (mask) and status (flag) words, in the flag encoding.
-constexpr uint32_t kExceptionFlags[6] = {FPU_FLAG_INVALID,  FPU_FLAG_DENORMAL, FPU_FLAG_ZERO_DIVIDE,
+constexpr uint32_t kExceptionFlags[6] = {FPU_FLAG_INVALID,  FPU_FLAG_DENORMAL,  FPU_FLAG_ZERO_DIVIDE,
                                          FPU_FLAG_OVERFLOW, FPU_FLAG_UNDERFLOW, FPU_FLAG_INEXACT};
 
 uint32_t ExceptionBitsToFlags(uint16_t nWord) {
@@ -143,8 +143,10 @@ uint32_t FpuControlWordToFlags(uint16_t nCw) {
     nFlags |= (nCw >> kCwRoundShift) & FPU_FLAG_ROUND_MASK;
     // 0x300 (and the reserved 0x100) read as 64-bit precision.
     const uint16_t nPrecision = nCw & kCwPrecision;
-    if (nPrecision == kCwPrecision53) nFlags |= FPU_FLAG_PRECISION_53;
-    else if (nPrecision == 0) nFlags |= FPU_FLAG_PRECISION_24;
+    if (nPrecision == kCwPrecision53)
+        nFlags |= FPU_FLAG_PRECISION_53;
+    else if (nPrecision == 0)
+        nFlags |= FPU_FLAG_PRECISION_24;
     if (nCw & kCwInfinity) nFlags |= FPU_FLAG_INFINITY;
     return nFlags;
 }
@@ -155,8 +157,10 @@ uint16_t FpuFlagsToControlWord(uint32_t nFlags) {
         if (nFlags & kExceptionFlags[i]) nCw |= uint16_t(1u << i);
     nCw |= uint16_t((nFlags & FPU_FLAG_ROUND_MASK) << kCwRoundShift);
     const uint32_t nPrecision = nFlags & FPU_FLAG_PRECISION_MASK;
-    if (nPrecision == 0) nCw |= kCwPrecision;
-    else if (nPrecision == FPU_FLAG_PRECISION_53) nCw |= kCwPrecision53;
+    if (nPrecision == 0)
+        nCw |= kCwPrecision;
+    else if (nPrecision == FPU_FLAG_PRECISION_53)
+        nCw |= kCwPrecision53;
     if (nFlags & FPU_FLAG_INFINITY) nCw |= kCwInfinity;
     return nCw;
 }

@@ -20,7 +20,7 @@ enum : uint32_t {
     FPU_FLAG_ZERO_DIVIDE = 0x8,
     FPU_FLAG_INVALID = 0x10,
     FPU_FLAG_DENORMAL = 0x80000,
-    FPU_FLAG_ROUND_MASK = 0x300,      ///< 0 nearest, 0x100 down, 0x200 up, 0x300 toward zero
+    FPU_FLAG_ROUND_MASK = 0x300,       ///< 0 nearest, 0x100 down, 0x200 up, 0x300 toward zero
     FPU_FLAG_PRECISION_MASK = 0x30000, ///< 0 64-bit, 0x10000 53-bit, 0x20000 24-bit
     FPU_FLAG_PRECISION_53 = 0x10000,
     FPU_FLAG_PRECISION_24 = 0x20000,

@@ -42,10 +42,7 @@ uint64_t ReadTsc() {
 
 uint64_t ReadTscAfterCpuid() {
     uint32_t nLow, nHigh;
-    __asm__ volatile("xorl %%eax, %%eax\n\tcpuid\n\trdtsc"
-                     : "=a"(nLow), "=d"(nHigh)
-                     :
-                     : "rbx", "rcx", "memory");
+    __asm__ volatile("xorl %%eax, %%eax\n\tcpuid\n\trdtsc" : "=a"(nLow), "=d"(nHigh) : : "rbx", "rcx", "memory");
     return Combine(nHigh, nLow);
 }
 
@@ -61,10 +58,7 @@ uint64_t ReadTscBeforeCpuid() {
 uint64_t ReadTscpAfterCpuid() {
     if (!HasRdtscp()) return ReadTscAfterCpuid();
     uint32_t nLow, nHigh;
-    __asm__ volatile("xorl %%eax, %%eax\n\tcpuid\n\trdtscp"
-                     : "=a"(nLow), "=d"(nHigh)
-                     :
-                     : "rbx", "rcx", "memory");
+    __asm__ volatile("xorl %%eax, %%eax\n\tcpuid\n\trdtscp" : "=a"(nLow), "=d"(nHigh) : : "rbx", "rcx", "memory");
     return Combine(nHigh, nLow);
 }
 

@@ -51,8 +51,14 @@ struct SDispatchInit<R (*)(A...), apfnTable> {
 /// Defines the dispatch table `table` (type Fn[kDispatchSlots], declared beforehand): the
 /// initialisation path, then Variant<0> to Variant<5> for the six levels, then the null end.
 /// Variant is a function template, or a constant template, taking the level.
-#define KORLAN_DISPATCH_TABLE(Fn, table, Variant)                                                         \
-    const Fn table[kDispatchSlots] = {SDispatchInit<Fn, table>::Call, Variant<0>, Variant<1>, Variant<2>, \
-                                      Variant<3>, Variant<4>, Variant<5>, nullptr}
+#define KORLAN_DISPATCH_TABLE(Fn, table, Variant)                     \
+    const Fn table[kDispatchSlots] = {SDispatchInit<Fn, table>::Call, \
+                                      Variant<0>,                     \
+                                      Variant<1>,                     \
+                                      Variant<2>,                     \
+                                      Variant<3>,                     \
+                                      Variant<4>,                     \
+                                      Variant<5>,                     \
+                                      nullptr}
 
 } // namespace korlan

@@ -25,43 +25,40 @@ void SwapColumnEnds(uint8_t* pImage, int64_t nStep, int32_t nHeight, int32_t nPi
 // A single row: pixel c with pixel width - 1 - c.
 void ReverseSingleRow(uint8_t* pImage, int32_t nWidth, int32_t nPixelBytes) {
     for (int32_t c = 0; c < nWidth / 2; ++c)
-        SwapPixels(pImage + int64_t{c} * nPixelBytes, pImage + int64_t{nWidth - 1 - c} * nPixelBytes,
-                   nPixelBytes);
+        SwapPixels(pImage + int64_t{c} * nPixelBytes, pImage + int64_t{nWidth - 1 - c} * nPixelBytes, nPixelBytes);
 }
 
-ImageStatus MirrorInPlace(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis,
-                          int32_t nPixelBytes, SwapRowPairsKernel* pfnSwapRowPairs,
-                          ReverseRowPixelsKernel* pfnReverseRowPixels) {
+ImageStatus MirrorInPlace(uint8_t* pImage, int32_t nStep, SImageSize size, int32_t nAxis, int32_t nPixelBytes,
+                          SwapRowPairsKernel* pfnSwapRowPairs, ReverseRowPixelsKernel* pfnReverseRowPixels) {
     if (pImage == nullptr) return IMG_ERR_NULL_PTR;
     if (size.nWidth <= 0 || size.nHeight <= 0) return IMG_ERR_SIZE;
-    if (nAxis != IMG_AXIS_HORIZONTAL && nAxis != IMG_AXIS_VERTICAL && nAxis != IMG_AXIS_BOTH)
-        return IMG_ERR_AXIS;
+    if (nAxis != IMG_AXIS_HORIZONTAL && nAxis != IMG_AXIS_VERTICAL && nAxis != IMG_AXIS_BOTH) return IMG_ERR_AXIS;
 
     const int32_t nWidth = size.nWidth;
     const int32_t nHeight = size.nHeight;
     switch (nAxis) {
-    case IMG_AXIS_HORIZONTAL:
-        if (nHeight == 1) break;
-        if (nWidth == 1)
-            SwapColumnEnds(pImage, nStep, nHeight, nPixelBytes);
-        else
-            pfnSwapRowPairs(pImage, nStep, nWidth * nPixelBytes, nHeight);
-        break;
-    case IMG_AXIS_VERTICAL:
-        if (nWidth == 1) break;
-        if (nHeight == 1)
-            ReverseSingleRow(pImage, nWidth, nPixelBytes);
-        else
-            pfnReverseRowPixels(pImage, nStep, nWidth, nHeight, 0);
-        break;
-    default:
-        if (nWidth == 1)
-            SwapColumnEnds(pImage, nStep, nHeight, nPixelBytes);
-        else if (nHeight == 1)
-            ReverseSingleRow(pImage, nWidth, nPixelBytes);
-        else
-            pfnReverseRowPixels(pImage, nStep, nWidth, nHeight, 1);
-        break;
+        case IMG_AXIS_HORIZONTAL:
+            if (nHeight == 1) break;
+            if (nWidth == 1)
+                SwapColumnEnds(pImage, nStep, nHeight, nPixelBytes);
+            else
+                pfnSwapRowPairs(pImage, nStep, nWidth * nPixelBytes, nHeight);
+            break;
+        case IMG_AXIS_VERTICAL:
+            if (nWidth == 1) break;
+            if (nHeight == 1)
+                ReverseSingleRow(pImage, nWidth, nPixelBytes);
+            else
+                pfnReverseRowPixels(pImage, nStep, nWidth, nHeight, 0);
+            break;
+        default:
+            if (nWidth == 1)
+                SwapColumnEnds(pImage, nStep, nHeight, nPixelBytes);
+            else if (nHeight == 1)
+                ReverseSingleRow(pImage, nWidth, nPixelBytes);
+            else
+                pfnReverseRowPixels(pImage, nStep, nWidth, nHeight, 1);
+            break;
     }
     return IMG_OK;
 }

@@ -32,28 +32,28 @@ enum : int32_t {
 /// Border kinds of ResizeLinear: a rule in the low four bits (4, unnamed, is taken as 1),
 /// in-memory flags in bits 4 to 7.
 enum : int32_t {
-    IMG_BORDER_REPLICATE = 1,         ///< outside pixels repeat the nearest edge pixel
-    IMG_BORDER_REFLECT = 3,           ///< outside pixels mirror about the edge pixel
-    IMG_BORDER_IN_MEM_TOP = 0x10,     ///< rows above the source are readable
-    IMG_BORDER_IN_MEM_BOTTOM = 0x20,  ///< rows below the source are readable
-    IMG_BORDER_IN_MEM_LEFT = 0x40,    ///< columns left of the source are readable
-    IMG_BORDER_IN_MEM_RIGHT = 0x80,   ///< columns right of the source are readable
-    IMG_BORDER_IN_MEM = 0xF0,         ///< all four sides readable: no border rule runs
+    IMG_BORDER_REPLICATE = 1,        ///< outside pixels repeat the nearest edge pixel
+    IMG_BORDER_REFLECT = 3,          ///< outside pixels mirror about the edge pixel
+    IMG_BORDER_IN_MEM_TOP = 0x10,    ///< rows above the source are readable
+    IMG_BORDER_IN_MEM_BOTTOM = 0x20, ///< rows below the source are readable
+    IMG_BORDER_IN_MEM_LEFT = 0x40,   ///< columns left of the source are readable
+    IMG_BORDER_IN_MEM_RIGHT = 0x80,  ///< columns right of the source are readable
+    IMG_BORDER_IN_MEM = 0xF0,        ///< all four sides readable: no border rule runs
 };
 
 /// One axis of a resize record: source indices and weights per destination position.
 struct SResizeAxis {
     int32_t nSrcSize;
     int32_t nDstSize;
-    int32_t nSrcReduced;   ///< nSrcSize / gcd(nSrcSize, nDstSize)
-    int32_t nDstReduced;   ///< nDstSize / the same gcd
-    int32_t* pnIndex;      ///< per position: floor of the source coordinate, -1 .. nSrcSize - 1
-    float* pfWeight;       ///< floating-point weights; null in every record InitLinearResize builds
-    float* pfWeightAlt;    ///< read when pfWeight is null
-    uint16_t* psWeight;    ///< Q14: one weight per row (axisY), a pair per column (axisX)
+    int32_t nSrcReduced; ///< nSrcSize / gcd(nSrcSize, nDstSize)
+    int32_t nDstReduced; ///< nDstSize / the same gcd
+    int32_t* pnIndex;    ///< per position: floor of the source coordinate, -1 .. nSrcSize - 1
+    float* pfWeight;     ///< floating-point weights; null in every record InitLinearResize builds
+    float* pfWeightAlt;  ///< read when pfWeight is null
+    uint16_t* psWeight;  ///< Q14: one weight per row (axisY), a pair per column (axisX)
     void* pReserved;
-    int32_t nBelow;        ///< leading positions whose coordinate is below 0 (index -1)
-    int32_t nAbove;        ///< trailing positions whose coordinate is nSrcSize - 1 or more
+    int32_t nBelow; ///< leading positions whose coordinate is below 0 (index -1)
+    int32_t nAbove; ///< trailing positions whose coordinate is nSrcSize - 1 or more
 };
 
 /// The record header; the four tables follow it directly. It points into itself, so a built
@@ -68,7 +68,7 @@ struct SResizeSpec {
     int32_t anReserved[4];
     SResizeAxis axisY;
     SResizeAxis axisX;
-    int32_t bIntegerWeights;   ///< 1: Q14 tables; otherwise the floating-point tables
+    int32_t bIntegerWeights; ///< 1: Q14 tables; otherwise the floating-point tables
     int64_t nSrcWidth64;
     int64_t nSrcHeight64;
     int64_t nDstWidth64;
@@ -94,13 +94,12 @@ ImageStatus GetResizeSpecSize(SImageSize src, SImageSize dst, int32_t nInterpola
 ImageStatus InitLinearResize(SImageSize src, SImageSize dst, SResizeSpec* pSpec);
 
 /// Bytes of work buffer that ResizeLinear needs for a tile of size dst.
-ImageStatus GetResizeBufferSize(const SResizeSpec* pSpec, SImageSize dst, int32_t nChannels,
-                                int32_t* pcbBuffer);
+ImageStatus GetResizeBufferSize(const SResizeSpec* pSpec, SImageSize dst, int32_t nChannels, int32_t* pcbBuffer);
 
 /// Resizes an 8-bit three-channel image into the tile of the destination at dstOffset.
 /// pSrc addresses the tile's source origin; pBorderValue is never read.
-ImageStatus ResizeLinear(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep,
-                         SImagePoint dstOffset, SImageSize dst, int32_t nBorder,
-                         const uint8_t* pBorderValue, const SResizeSpec* pSpec, uint8_t* pBuffer);
+ImageStatus ResizeLinear(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset,
+                         SImageSize dst, int32_t nBorder, const uint8_t* pBorderValue, const SResizeSpec* pSpec,
+                         uint8_t* pBuffer);
 
 } // namespace korlan

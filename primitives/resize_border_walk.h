@@ -89,15 +89,15 @@ struct SReflectRows {
 
 inline SReflectRows ReflectRows(const SResizeTile& t, int32_t j, int32_t k, EBorderRegion region) {
     switch (region) {
-    case EBorderRegion::Top:  // the upper tap is row -1, read as row 1
-        return {BorderSourceRow(t, 1), BorderSourceRow(t, 0), BandTaps(t, k, true)};
-    case EBorderRegion::Bottom:  // the lower tap is row H, read as row H - 2
-        return {BorderSourceRow(t, t.nSrcHeight - 1), BorderSourceRow(t, t.nSrcHeight - 2), BandTaps(t, k, true)};
-    default: {
-        const int32_t y = BorderUpperRow(t, j);
-        const SBorderTaps taps = region == EBorderRegion::Left ? LeftEdgeTaps(true) : RightEdgeTaps(t, true);
-        return {BorderSourceRow(t, y), BorderSourceRow(t, y + 1), taps};
-    }
+        case EBorderRegion::Top: // the upper tap is row -1, read as row 1
+            return {BorderSourceRow(t, 1), BorderSourceRow(t, 0), BandTaps(t, k, true)};
+        case EBorderRegion::Bottom: // the lower tap is row H, read as row H - 2
+            return {BorderSourceRow(t, t.nSrcHeight - 1), BorderSourceRow(t, t.nSrcHeight - 2), BandTaps(t, k, true)};
+        default: {
+            const int32_t y = BorderUpperRow(t, j);
+            const SBorderTaps taps = region == EBorderRegion::Left ? LeftEdgeTaps(true) : RightEdgeTaps(t, true);
+            return {BorderSourceRow(t, y), BorderSourceRow(t, y + 1), taps};
+        }
     }
 }
 

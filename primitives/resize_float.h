@@ -25,10 +25,9 @@ inline const float* FloatWeightTable(const SResizeAxis& axis) {
 /// The tile body of the floating-point path, given the arguments of ResizeLinear after its
 /// entry checks (nBorder mapped, offset and size as requested) and the record itself (not the
 /// caller's buffer), which has float tables on both axes.
-ImageStatus ResizeLinearTileFloat(const SResizeKernels& kernels, const uint8_t* pSrc, int32_t nSrcStep,
-                                  uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset, SImageSize dst,
-                                  int32_t nBorder, const uint8_t* pBorderValue, const SResizeSpec* pSpec,
-                                  uint8_t* pBuffer);
+ImageStatus ResizeLinearTileFloat(const SResizeKernels& kernels, const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst,
+                                  int32_t nDstStep, SImagePoint dstOffset, SImageSize dst, int32_t nBorder,
+                                  const uint8_t* pBorderValue, const SResizeSpec* pSpec, uint8_t* pBuffer);
 
 /// Computes an nCols x nRows rectangle whose taps all lie in readable memory, filtering each
 /// needed source row once (the two-row cache of ResizeLinearInterior).

@@ -32,9 +32,8 @@ void ResizeFloatBorderReflect(const SResizeKernels& kernels, const SResizeTile& 
         uint8_t* pOut = TilePixel(t, j, k);
         for (int c = 0; c < 3; ++c) {
             const float fUpper = pfnBlend(pUpper[0][c], pUpper[1][c], wx);
-            const float v = IsBand(region)
-                                ? pfnBlend(fUpper, pfnBlend(pLower[0][c], pLower[1][c], wx), wy)
-                                : kernels.pfnReflectStripFloat(fUpper, pLower[0][c], pLower[1][c], wx, wy);
+            const float v = IsBand(region) ? pfnBlend(fUpper, pfnBlend(pLower[0][c], pLower[1][c], wx), wy)
+                                           : kernels.pfnReflectStripFloat(fUpper, pLower[0][c], pLower[1][c], wx, wy);
             pOut[c] = kernels.pfnRoundFloatU8(v);
         }
     });

@@ -43,10 +43,10 @@ void ComputeInterior(HorizontalFn pfnHorizontal, VerticalFn pfnVertical, const u
 
 void ResizeLinearInterior(const SResizeKernels& kernels, const uint8_t* pSrc, uint8_t* pDst, intptr_t nSrcStep,
                           intptr_t nDstStep, int32_t nCols, int32_t nRows, const int32_t* pnRowIndex,
-                          const int32_t* pnColumnOffset, const uint16_t* psRowWeight,
-                          const uint16_t* psColumnWeights, int16_t* psRowA, int16_t* psRowB) {
-    ComputeInterior(kernels.pfnRowHorizontal, kernels.pfnRowVertical, pSrc, pDst, nSrcStep, nDstStep,
-                    (uint32_t)nCols, nRows, pnRowIndex, pnColumnOffset, psRowWeight, psColumnWeights, psRowA, psRowB);
+                          const int32_t* pnColumnOffset, const uint16_t* psRowWeight, const uint16_t* psColumnWeights,
+                          int16_t* psRowA, int16_t* psRowB) {
+    ComputeInterior(kernels.pfnRowHorizontal, kernels.pfnRowVertical, pSrc, pDst, nSrcStep, nDstStep, (uint32_t)nCols,
+                    nRows, pnRowIndex, pnColumnOffset, psRowWeight, psColumnWeights, psRowA, psRowB);
 }
 
 void ResizeLinearInteriorFloat(const SResizeKernels& kernels, const uint8_t* pSrc, uint8_t* pDst, intptr_t nSrcStep,

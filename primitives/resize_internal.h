@@ -33,8 +33,8 @@ extern const SResizeKernels g_aResizeKernels[kCpuLevelCount];
 typedef ImageStatus (*GetResizeSpecSizeFn)(SImageSize, SImageSize, int32_t, int32_t, int32_t*, int32_t*);
 typedef ImageStatus (*InitLinearResizeFn)(SImageSize, SImageSize, SResizeSpec*);
 typedef ImageStatus (*GetResizeBufferSizeFn)(const SResizeSpec*, SImageSize, int32_t, int32_t*);
-typedef ImageStatus (*ResizeLinearFn)(const uint8_t*, int32_t, uint8_t*, int32_t, SImagePoint, SImageSize,
-                                      int32_t, const uint8_t*, const SResizeSpec*, uint8_t*);
+typedef ImageStatus (*ResizeLinearFn)(const uint8_t*, int32_t, uint8_t*, int32_t, SImagePoint, SImageSize, int32_t,
+                                      const uint8_t*, const SResizeSpec*, uint8_t*);
 
 /// Slot 0 chooses the level, slot N + 1 is level N's variant.
 extern const GetResizeSpecSizeFn g_apfnGetResizeSpecSize[kDispatchSlots];
@@ -43,9 +43,7 @@ extern const GetResizeBufferSizeFn g_apfnGetResizeBufferSize[kDispatchSlots];
 extern const ResizeLinearFn g_apfnResizeLinear[kDispatchSlots];
 
 /// The record inside a caller's buffer: at the first 64-byte boundary at or after p.
-inline SResizeSpec* FindResizeSpec(void* p) {
-    return (SResizeSpec*)((uintptr_t)p + (-(uintptr_t)p & 63));
-}
+inline SResizeSpec* FindResizeSpec(void* p) { return (SResizeSpec*)((uintptr_t)p + (-(uintptr_t)p & 63)); }
 inline const SResizeSpec* FindResizeSpec(const void* p) { return FindResizeSpec(const_cast<void*>(p)); }
 
 /// The low four bits of a border kind: its rule.
@@ -63,34 +61,34 @@ ImageStatus ResizeLinearTile(const SResizeKernels& kernels, const uint8_t* pSrc,
 /// needed source row once (two-row cache).
 void ResizeLinearInterior(const SResizeKernels& kernels, const uint8_t* pSrc, uint8_t* pDst, intptr_t nSrcStep,
                           intptr_t nDstStep, int32_t nCols, int32_t nRows, const int32_t* pnRowIndex,
-                          const int32_t* pnColumnOffset, const uint16_t* psRowWeight,
-                          const uint16_t* psColumnWeights, int16_t* psRowA, int16_t* psRowB);
+                          const int32_t* pnColumnOffset, const uint16_t* psRowWeight, const uint16_t* psColumnWeights,
+                          int16_t* psRowA, int16_t* psRowB);
 
 /// One call's tile, the same for both arithmetic paths: where it reads and writes, its
 /// clipped size, its source origin (ox, oy), its two tables in the work buffer and its border
 /// rows and columns.
 struct SResizeTile {
-    const uint8_t* pSrc;        ///< source pixel (ox, oy)
-    uint8_t* pDst;              ///< the tile's first pixel
+    const uint8_t* pSrc; ///< source pixel (ox, oy)
+    uint8_t* pDst;       ///< the tile's first pixel
     intptr_t nSrcStep;
     intptr_t nDstStep;
-    int32_t nOriginOffset;      ///< 3 * ox
-    int32_t nOriginRow;         ///< oy
+    int32_t nOriginOffset; ///< 3 * ox
+    int32_t nOriginRow;    ///< oy
     int32_t nSrcWidth;
     int32_t nSrcHeight;
-    int32_t nX, nY;             ///< the tile's offset in the destination
-    int32_t nWidth, nHeight;    ///< the clipped tile
-    int32_t* pnRowIndex;        ///< per tile row: its upper source row, counted from oy
-    int32_t* pnColumnOffset;    ///< per tile column: its left tap's byte offset from ox
-    uint8_t* pAfterTables;      ///< the rest of the work buffer, where the row buffers go
-    int32_t nTop, nBottom, nLeft, nRight;  ///< border positions; 0 on a side declared in memory
+    int32_t nX, nY;                       ///< the tile's offset in the destination
+    int32_t nWidth, nHeight;              ///< the clipped tile
+    int32_t* pnRowIndex;                  ///< per tile row: its upper source row, counted from oy
+    int32_t* pnColumnOffset;              ///< per tile column: its left tap's byte offset from ox
+    uint8_t* pAfterTables;                ///< the rest of the work buffer, where the row buffers go
+    int32_t nTop, nBottom, nLeft, nRight; ///< border positions; 0 on a side declared in memory
 };
 
 /// Clips the tile, finds its source origin, fills its tables at the first 64-byte boundary
 /// of pBuffer and counts its border positions.
 SResizeTile LayOutResizeTile(const SResizeKernels& kernels, const SResizeSpec& spec, const uint8_t* pSrc,
-                             int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset,
-                             SImageSize dst, int32_t nBorder, uint8_t* pBuffer);
+                             int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset, SImageSize dst,
+                             int32_t nBorder, uint8_t* pBuffer);
 
 /// The two intermediate rows of an interior nCols wide (3 values per column), each 32-byte
 /// aligned, after the tile's tables.

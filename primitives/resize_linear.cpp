@@ -35,8 +35,8 @@ ImageStatus ResizeLinearAt(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst,
                            const SResizeSpec* pSpec, uint8_t* pBuffer) {
     const ImageStatus status = CheckResizeArgs(pSrc, pDst, dstOffset, dst, &nBorder, pSpec, pBuffer);
     if (status != IMG_OK) return status;
-    const ImageStatus bodyStatus = ResizeLinearTile(g_aResizeKernels[nLevel], pSrc, nSrcStep, pDst, nDstStep,
-                                                    dstOffset, dst, nBorder, pBorderValue, pSpec, pBuffer);
+    const ImageStatus bodyStatus = ResizeLinearTile(g_aResizeKernels[nLevel], pSrc, nSrcStep, pDst, nDstStep, dstOffset,
+                                                    dst, nBorder, pBorderValue, pSpec, pBuffer);
     // A refused record stays an error: the clipping warning is for a tile that was written.
     if (bodyStatus < 0) return bodyStatus;
     const SResizeSpec& spec = *FindResizeSpec(pSpec);
@@ -75,11 +75,11 @@ ImageStatus ResizeLinearTile(const SResizeKernels& kernels, const uint8_t* pSrc,
 
 KORLAN_DISPATCH_TABLE(ResizeLinearFn, g_apfnResizeLinear, ResizeLinearAt);
 
-ImageStatus ResizeLinear(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep,
-                         SImagePoint dstOffset, SImageSize dst, int32_t nBorder, const uint8_t* pBorderValue,
-                         const SResizeSpec* pSpec, uint8_t* pBuffer) {
-    return CallDispatched(g_apfnResizeLinear, pSrc, nSrcStep, pDst, nDstStep, dstOffset, dst, nBorder,
-                          pBorderValue, pSpec, pBuffer);
+ImageStatus ResizeLinear(const uint8_t* pSrc, int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset,
+                         SImageSize dst, int32_t nBorder, const uint8_t* pBorderValue, const SResizeSpec* pSpec,
+                         uint8_t* pBuffer) {
+    return CallDispatched(g_apfnResizeLinear, pSrc, nSrcStep, pDst, nDstStep, dstOffset, dst, nBorder, pBorderValue,
+                          pSpec, pBuffer);
 }
 
 } // namespace korlan

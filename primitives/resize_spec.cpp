@@ -8,7 +8,7 @@
 namespace korlan {
 namespace {
 
-constexpr int64_t kSizeLimit = 0x7FFFFFFF;  // a size reaching this is refused
+constexpr int64_t kSizeLimit = 0x7FFFFFFF; // a size reaching this is refused
 
 int64_t RoundUp32(int64_t n) { return (n + 31) & ~int64_t{31}; }
 
@@ -57,28 +57,30 @@ ImageStatus ComputeResizeSpecSize(SImageSize src, SImageSize dst, int32_t nInter
     const ImageStatus sizeStatus = CheckSizes(src, dst);
     if (sizeStatus != IMG_OK) return sizeStatus;
     switch (nInterpolation) {
-    case 0: return IMG_ERR_MODE;
-    case IMG_INTERPOLATION_NEAREST: break;
-    case IMG_INTERPOLATION_LINEAR:
-        if (src.nWidth < 2 || src.nHeight < 2) return IMG_ERR_SIZE;
-        break;
-    case IMG_INTERPOLATION_4TAP:
-    case IMG_INTERPOLATION_6TAP:
-        if (src.nWidth < 4 || src.nHeight < 4) return IMG_ERR_SIZE;
-        break;
-    case IMG_INTERPOLATION_SUPER:
-        if (src.nWidth < dst.nWidth || src.nHeight < dst.nHeight) return IMG_ERR_SIZE;
-        break;
-    default: return IMG_ERR_INTERPOLATION;
+        case 0: return IMG_ERR_MODE;
+        case IMG_INTERPOLATION_NEAREST: break;
+        case IMG_INTERPOLATION_LINEAR:
+            if (src.nWidth < 2 || src.nHeight < 2) return IMG_ERR_SIZE;
+            break;
+        case IMG_INTERPOLATION_4TAP:
+        case IMG_INTERPOLATION_6TAP:
+            if (src.nWidth < 4 || src.nHeight < 4) return IMG_ERR_SIZE;
+            break;
+        case IMG_INTERPOLATION_SUPER:
+            if (src.nWidth < dst.nWidth || src.nHeight < dst.nHeight) return IMG_ERR_SIZE;
+            break;
+        default: return IMG_ERR_INTERPOLATION;
     }
 
     const int64_t W = dst.nWidth, H = dst.nHeight;
     const int64_t T = RoundUp32(W) + RoundUp32(H);
-    const bool bHasAntialias = nInterpolation == IMG_INTERPOLATION_LINEAR ||
-                               nInterpolation == IMG_INTERPOLATION_4TAP || nInterpolation == IMG_INTERPOLATION_6TAP;
+    const bool bHasAntialias = nInterpolation == IMG_INTERPOLATION_LINEAR || nInterpolation == IMG_INTERPOLATION_4TAP ||
+                               nInterpolation == IMG_INTERPOLATION_6TAP;
     int64_t cbSpec = 0, cbInit = 64;
     if (bAntialias && bHasAntialias) {
-        const int32_t k = nInterpolation == IMG_INTERPOLATION_LINEAR ? 2 : nInterpolation == IMG_INTERPOLATION_4TAP ? 4 : 6;
+        const int32_t k = nInterpolation == IMG_INTERPOLATION_LINEAR ? 2
+                          : nInterpolation == IMG_INTERPOLATION_4TAP ? 4
+                                                                     : 6;
         int64_t nTapsX = 0, nTapsY = 0;
         if (!AntialiasTaps(src.nWidth, dst.nWidth, k, &nTapsX) || !AntialiasTaps(src.nHeight, dst.nHeight, k, &nTapsY))
             return IMG_ERR_OVERFLOW;
@@ -88,21 +90,21 @@ ImageStatus ComputeResizeSpecSize(SImageSize src, SImageSize dst, int32_t nInter
         cbInit = 8 * T + 64;
     } else {
         switch (nInterpolation) {
-        case IMG_INTERPOLATION_NEAREST: cbSpec = 4 * T + 400; break;
-        case IMG_INTERPOLATION_LINEAR: cbSpec = 8 * T + 400; break;
-        case IMG_INTERPOLATION_4TAP:
-            cbSpec = 4 * T + 4 * (((4 * W + 127) & ~int64_t{31}) + ((4 * H + 127) & ~int64_t{31})) + 400;
-            cbInit = 4 * T + 64;
-            break;
-        case IMG_INTERPOLATION_6TAP:
-            cbSpec = 4 * T + 4 * (((6 * W + 191) & ~int64_t{31}) + ((6 * H + 191) & ~int64_t{31})) + 400;
-            cbInit = 4 * T + 64;
-            break;
-        default: {  // IMG_INTERPOLATION_SUPER
-            const int64_t X = SuperTaps(src.nWidth, dst.nWidth), Y = SuperTaps(src.nHeight, dst.nHeight);
-            cbSpec = 4 * (X + Y + RoundUp32(X) + RoundUp32(Y)) + 400;
-            break;
-        }
+            case IMG_INTERPOLATION_NEAREST: cbSpec = 4 * T + 400; break;
+            case IMG_INTERPOLATION_LINEAR: cbSpec = 8 * T + 400; break;
+            case IMG_INTERPOLATION_4TAP:
+                cbSpec = 4 * T + 4 * (((4 * W + 127) & ~int64_t{31}) + ((4 * H + 127) & ~int64_t{31})) + 400;
+                cbInit = 4 * T + 64;
+                break;
+            case IMG_INTERPOLATION_6TAP:
+                cbSpec = 4 * T + 4 * (((6 * W + 191) & ~int64_t{31}) + ((6 * H + 191) & ~int64_t{31})) + 400;
+                cbInit = 4 * T + 64;
+                break;
+            default: { // IMG_INTERPOLATION_SUPER
+                const int64_t X = SuperTaps(src.nWidth, dst.nWidth), Y = SuperTaps(src.nHeight, dst.nHeight);
+                cbSpec = 4 * (X + Y + RoundUp32(X) + RoundUp32(Y)) + 400;
+                break;
+            }
         }
     }
     if (cbSpec >= kSizeLimit || cbInit >= kSizeLimit) return IMG_ERR_OVERFLOW;

@@ -25,8 +25,8 @@ int32_t BorderCount(bool bInMemory, int32_t nOutside, int32_t nRecordCount, int3
 } // namespace
 
 SResizeTile LayOutResizeTile(const SResizeKernels& kernels, const SResizeSpec& spec, const uint8_t* pSrc,
-                             int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset,
-                             SImageSize dst, int32_t nBorder, uint8_t* pBuffer) {
+                             int32_t nSrcStep, uint8_t* pDst, int32_t nDstStep, SImagePoint dstOffset, SImageSize dst,
+                             int32_t nBorder, uint8_t* pBuffer) {
     const SResizeAxis& axisX = spec.axisX;
     const SResizeAxis& axisY = spec.axisY;
     SResizeTile t;
@@ -53,11 +53,10 @@ SResizeTile LayOutResizeTile(const SResizeKernels& kernels, const SResizeSpec& s
 
     // Positions past the tile: prepared rows below it and columns right of it.
     t.nTop = BorderCount(nBorder & IMG_BORDER_IN_MEM_TOP, t.nY, axisY.nBelow, t.nHeight);
-    t.nBottom = BorderCount(nBorder & IMG_BORDER_IN_MEM_BOTTOM, axisY.nDstSize - t.nHeight - t.nY, axisY.nAbove,
-                            t.nHeight);
+    t.nBottom =
+        BorderCount(nBorder & IMG_BORDER_IN_MEM_BOTTOM, axisY.nDstSize - t.nHeight - t.nY, axisY.nAbove, t.nHeight);
     t.nLeft = BorderCount(nBorder & IMG_BORDER_IN_MEM_LEFT, t.nX, axisX.nBelow, t.nWidth);
-    t.nRight = BorderCount(nBorder & IMG_BORDER_IN_MEM_RIGHT, axisX.nDstSize - t.nWidth - t.nX, axisX.nAbove,
-                           t.nWidth);
+    t.nRight = BorderCount(nBorder & IMG_BORDER_IN_MEM_RIGHT, axisX.nDstSize - t.nWidth - t.nX, axisX.nAbove, t.nWidth);
     return t;
 }
 

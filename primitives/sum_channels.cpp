@@ -6,9 +6,9 @@ namespace korlan {
 
 namespace {
 
-constexpr SumPixelsKernel* kapfnSumChannels3[kCpuLevelCount] = {
-    level0::SumImageChannels3, level1::SumImageChannels3, level2::SumImageChannels3,
-    level3::SumImageChannels3, level4::SumImageChannels3, level5::SumImageChannels3};
+constexpr SumPixelsKernel* kapfnSumChannels3[kCpuLevelCount] = {level0::SumImageChannels3, level1::SumImageChannels3,
+                                                                level2::SumImageChannels3, level3::SumImageChannels3,
+                                                                level4::SumImageChannels3, level5::SumImageChannels3};
 
 // One level's variant: the argument checks every level shares, then that level's kernel.
 template <int nLevel>

@@ -10,8 +10,7 @@
 
 namespace korlan {
 
-typedef ImageStatus (*SumImageChannelsFn)(const uint8_t* pSrc, int32_t nStep, SImageSize roi,
-                                          double* adSum);
+typedef ImageStatus (*SumImageChannelsFn)(const uint8_t* pSrc, int32_t nStep, SImageSize roi, double* adSum);
 
 /// Slot 0: initialisation path; slot N + 1: level N (argument checks, then its kernel).
 extern const SumImageChannelsFn g_apfnSumImageChannels[kDispatchSlots];

@@ -137,21 +137,19 @@ double CompareSignatures(const int32_t* pA, int32_t cbA, const int32_t* pB, int3
     const SCompareInput b = DescribeBlob(pB, nB);
 
     double dBest;
-    if (PackedBestScore(a, b, nFirstShift, nLastShift, &dBest))
-        return dBest;
+    if (PackedBestScore(a, b, nFirstShift, nLastShift, &dBest)) return dBest;
     return PlainBestScore(a, b, nFirstShift, nLastShift);
 }
 
 } // namespace korlan
 
-extern "C" KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1,
-                                                        const SVideoSignature* pVideo2, double* pdDiff,
-                                                        void* /*reserved*/, int32_t nMaxShift) {
+extern "C" KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, const SVideoSignature* pVideo2,
+                                                        double* pdDiff, void* /*reserved*/, int32_t nMaxShift) {
     return korlan::GuardExport(0, [&] {
         if (!pVideo1 || !pVideo2 || !pdDiff) return 0;
-        *pdDiff = korlan::CompareSignatures(reinterpret_cast<const int32_t*>(pVideo1->pbData), pVideo1->cbData,
-                                            reinterpret_cast<const int32_t*>(pVideo2->pbData), pVideo2->cbData,
-                                            nMaxShift);
+        *pdDiff =
+            korlan::CompareSignatures(reinterpret_cast<const int32_t*>(pVideo1->pbData), pVideo1->cbData,
+                                      reinterpret_cast<const int32_t*>(pVideo2->pbData), pVideo2->cbData, nMaxShift);
         return 0;
     });
 }

@@ -11,8 +11,7 @@ constexpr SImageSize kPictureSize = {kPictureSide, kPictureSide};
 
 // The record depends only on the two sizes, so one built for an earlier frame of the same
 // size reduces this frame to the same picture.
-bool BuildRecord(SFrameReducer* pReducer, SImageSize src)
-{
+bool BuildRecord(SFrameReducer* pReducer, SImageSize src) {
     int32_t cbSpec = 0;
     int32_t cbInitBuffer = 0;
     if (GetResizeSpecSize(src, kPictureSize, IMG_INTERPOLATION_LINEAR, 0, &cbSpec, &cbInitBuffer) != IMG_OK)
@@ -20,11 +19,9 @@ bool BuildRecord(SFrameReducer* pReducer, SImageSize src)
     // A NULL block makes the next primitive fail, which refuses the frame.
     pReducer->pSpec = AllocAligned(cbSpec);
     auto* pSpec = static_cast<SResizeSpec*>(pReducer->pSpec);
-    if (InitLinearResize(src, kPictureSize, pSpec) != IMG_OK)
-        return false;
+    if (InitLinearResize(src, kPictureSize, pSpec) != IMG_OK) return false;
     int32_t cbBuffer = 0;
-    if (GetResizeBufferSize(pSpec, kPictureSize, 3, &cbBuffer) != IMG_OK)
-        return false;
+    if (GetResizeBufferSize(pSpec, kPictureSize, 3, &cbBuffer) != IMG_OK) return false;
     pReducer->pBuffer = AllocAligned(cbBuffer);
     pReducer->src = src;
     return true;
@@ -33,10 +30,9 @@ bool BuildRecord(SFrameReducer* pReducer, SImageSize src)
 } // namespace
 
 bool ReduceFrameTo8x8(SFrameReducer* pReducer, const uint8_t* pBgr, int32_t nStride, SImageSize src,
-                      uint8_t* pPicture)
-{
-    const bool bSameSize = pReducer->pSpec != nullptr && pReducer->src.nWidth == src.nWidth &&
-                           pReducer->src.nHeight == src.nHeight;
+                      uint8_t* pPicture) {
+    const bool bSameSize =
+        pReducer->pSpec != nullptr && pReducer->src.nWidth == src.nWidth && pReducer->src.nHeight == src.nHeight;
     if (!bSameSize) {
         ReleaseFrameReducer(pReducer);
         if (!BuildRecord(pReducer, src)) {
@@ -44,10 +40,9 @@ bool ReduceFrameTo8x8(SFrameReducer* pReducer, const uint8_t* pBgr, int32_t nStr
             return false;
         }
     }
-    const ImageStatus status =
-        ResizeLinear(pBgr, nStride, pPicture, kPictureStep, SImagePoint{0, 0}, kPictureSize,
-                     IMG_BORDER_REPLICATE, nullptr, static_cast<const SResizeSpec*>(pReducer->pSpec),
-                     static_cast<uint8_t*>(pReducer->pBuffer));
+    const ImageStatus status = ResizeLinear(
+        pBgr, nStride, pPicture, kPictureStep, SImagePoint{0, 0}, kPictureSize, IMG_BORDER_REPLICATE, nullptr,
+        static_cast<const SResizeSpec*>(pReducer->pSpec), static_cast<uint8_t*>(pReducer->pBuffer));
     if (status != IMG_OK) {
         ReleaseFrameReducer(pReducer);
         return false;
@@ -55,8 +50,7 @@ bool ReduceFrameTo8x8(SFrameReducer* pReducer, const uint8_t* pBgr, int32_t nStr
     return true;
 }
 
-void ReleaseFrameReducer(SFrameReducer* pReducer)
-{
+void ReleaseFrameReducer(SFrameReducer* pReducer) {
     FreeAligned(pReducer->pBuffer);
     FreeAligned(pReducer->pSpec);
     pReducer->pBuffer = nullptr;

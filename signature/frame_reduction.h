@@ -21,8 +21,7 @@ struct SFrameReducer {
 /// Writes the 8x8 B,G,R picture of the frame (rows of kPictureStep bytes) into pPicture.
 /// Rebuilds the record when the frame size changed. On failure releases what it holds and
 /// returns false; pPicture is then unspecified.
-bool ReduceFrameTo8x8(SFrameReducer* pReducer, const uint8_t* pBgr, int32_t nStride, SImageSize src,
-                      uint8_t* pPicture);
+bool ReduceFrameTo8x8(SFrameReducer* pReducer, const uint8_t* pBgr, int32_t nStride, SImageSize src, uint8_t* pPicture);
 
 /// Releases the record and work buffer, if any.
 void ReleaseFrameReducer(SFrameReducer* pReducer);

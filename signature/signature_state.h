@@ -9,7 +9,7 @@
 namespace korlan {
 
 struct SSignatureState {
-    int32_t* pnBase;   // the blob: nSeconds x kCellsPerSecond cells holding every plane
+    int32_t* pnBase; // the blob: nSeconds x kCellsPerSecond cells holding every plane
     int32_t* pnNormR;
     int32_t* pnNormG;
     int32_t* pnNormB;
@@ -18,7 +18,7 @@ struct SSignatureState {
     int32_t* pnMeanB;
     int32_t* pnCount;
     int32_t nSeconds;
-    double dFirstTimeMs; // -1.0 until the first frame fixes the time origin
+    double dFirstTimeMs;   // -1.0 until the first frame fixes the time origin
     SFrameReducer reducer; // resize record and work buffer of the last frame size
 };
 
@@ -32,8 +32,8 @@ SSignatureState** CreateSignatureState(SSignatureState** ppState, int32_t nSecon
 
 /// Adds one top-down B,G,R frame at time dTimeMs. Returns 0 when the frame was refused, 1
 /// otherwise (also when it lies outside the window).
-int32_t AddFrame(SSignatureState** ppState, const uint8_t* pBgr, int32_t nWidth, int32_t nHeight,
-                 int32_t nStride, double dTimeMs);
+int32_t AddFrame(SSignatureState** ppState, const uint8_t* pBgr, int32_t nWidth, int32_t nHeight, int32_t nStride,
+                 double dTimeMs);
 
 /// Turns the sums into per-second averages; returns the blob (still owned by the state) and
 /// writes its size in bytes to *pcbData.

@@ -34,9 +34,10 @@ struct SStepLines {
 
 // "X" and "X failed" from the step's name X; NULL lines are written out, as one of them is
 // worded apart from the others.
-#define KORLAN_STEP_LINES(name) SStepLines{KORLAN_STEP(name), KORLAN_STEP(name " failed"), nullptr}
+#define KORLAN_STEP_LINES(name) \
+    SStepLines { KORLAN_STEP(name), KORLAN_STEP(name " failed"), nullptr }
 #define KORLAN_OBTAIN_LINES(name, nullLine) \
-    SStepLines{KORLAN_STEP(name), KORLAN_STEP(name " failed"), KORLAN_STEP(nullLine)}
+    SStepLines { KORLAN_STEP(name), KORLAN_STEP(name " failed"), KORLAN_STEP(nullLine) }
 
 int32_t ToInt32Saturated(LONGLONG n) {
     return n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : static_cast<int32_t>(n);

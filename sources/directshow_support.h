@@ -20,8 +20,7 @@ void SafeRelease(T*& p) {
 inline void LogQuietly(SignVideoLogProc pfnLog, const KorlanChar16* pwszLine) noexcept {
     try {
         LogFormatted(pfnLog, pwszLine);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace korlan

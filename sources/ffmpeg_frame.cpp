@@ -23,22 +23,16 @@ SCalcWork::~SCalcWork() {
 
 AVPixelFormat PlanarFormatFor(int nFormat) {
     switch (nFormat) {
-    case AV_PIX_FMT_NV12:
-    case AV_PIX_FMT_NV21:
-        return AV_PIX_FMT_YUV420P;
-    case AV_PIX_FMT_NV16:
-        return AV_PIX_FMT_YUV422P;
-    case AV_PIX_FMT_P010LE:
-    case AV_PIX_FMT_P010BE:
-    case AV_PIX_FMT_P016LE:
-    case AV_PIX_FMT_P016BE:
-        return AV_PIX_FMT_YUV420P10LE;
-    case AV_PIX_FMT_P210LE:
-        return AV_PIX_FMT_YUV422P10LE;
-    case AV_PIX_FMT_P410LE:
-        return AV_PIX_FMT_YUV444P10LE;
-    default:
-        return AV_PIX_FMT_NONE;
+        case AV_PIX_FMT_NV12:
+        case AV_PIX_FMT_NV21: return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_NV16: return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_P010LE:
+        case AV_PIX_FMT_P010BE:
+        case AV_PIX_FMT_P016LE:
+        case AV_PIX_FMT_P016BE: return AV_PIX_FMT_YUV420P10LE;
+        case AV_PIX_FMT_P210LE: return AV_PIX_FMT_YUV422P10LE;
+        case AV_PIX_FMT_P410LE: return AV_PIX_FMT_YUV444P10LE;
+        default: return AV_PIX_FMT_NONE;
     }
 }
 

@@ -62,7 +62,7 @@ struct SCalcWork {
     SwsContext* pBicubicScaler = nullptr; // to B,G,R
     SScalerKey pointKey;
     SScalerKey bicubicKey;
-    SRgbImage frameImage;                 // width rounded up to a multiple of 32
+    SRgbImage frameImage; // width rounded up to a multiple of 32
 
     SRgbImage previewStrip;
     SThumbnailLayout thumbnail;

@@ -15,9 +15,7 @@
 
 namespace korlan {
 
-int IsAbortRequested(void* /*pOpaque*/) {
-    return g_bEnabled.load(std::memory_order_relaxed) == 0 ? 1 : 0;
-}
+int IsAbortRequested(void* /*pOpaque*/) { return g_bEnabled.load(std::memory_order_relaxed) == 0 ? 1 : 0; }
 
 namespace {
 
@@ -160,9 +158,8 @@ bool CCalc2::ChooseStream() {
     const bool bStartKnown = w.pFormat->start_time != AV_NOPTS_VALUE;
     w.dContainerStart = bStartKnown ? static_cast<double>(w.pFormat->start_time) / 1000000.0 : 0.0;
     const AVRational rate = pStream->avg_frame_rate;
-    w.dFrameStep = rate.num > 0 && rate.den > 0
-                       ? 1.0 / (static_cast<double>(rate.num) / static_cast<double>(rate.den))
-                       : kDefaultFrameStep;
+    w.dFrameStep = rate.num > 0 && rate.den > 0 ? 1.0 / (static_cast<double>(rate.num) / static_cast<double>(rate.den))
+                                                : kDefaultFrameStep;
     return true;
 }
 
@@ -348,7 +345,6 @@ extern "C" KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SV
                                                          SignVideoProgressProc pfnProgress, void* pUser,
                                                          SignVideoLogProc pfnLog) {
     // Memory running out anywhere gives 0; everything was released on the way out.
-    return korlan::GuardExport(0, [&] {
-        return korlan::CalcSignature(pszPath, pVideo, pwszStripPath, pbCancel, pfnProgress, pUser, pfnLog);
-    });
+    return korlan::GuardExport(
+        0, [&] { return korlan::CalcSignature(pszPath, pVideo, pwszStripPath, pbCancel, pfnProgress, pUser, pfnLog); });
 }

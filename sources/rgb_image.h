@@ -9,8 +9,8 @@
 namespace korlan {
 
 struct SRgbImage {
-    int32_t m_nStride = 0;          // row step in bytes; width x 3 after Allocate
-    std::vector<uint8_t> m_Pixels;  // m_nStride x m_nHeight bytes, pixel bytes B, G, R
+    int32_t m_nStride = 0;         // row step in bytes; width x 3 after Allocate
+    std::vector<uint8_t> m_Pixels; // m_nStride x m_nHeight bytes, pixel bytes B, G, R
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
     int32_t m_nChannels = 3;

@@ -39,8 +39,7 @@ SVideoProcessAdapter::SVideoProcessAdapter(SVideoSignature* pVideo, const char* 
                 return;
             }
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     delete ppCell;
     LogQuietly(m_pfnLog, KORLAN_WIDE("SignVideoCalc:SVideoProcessAdapter::SVideoProcessAdapter(): EXCEPTION\n"));
 }

@@ -64,23 +64,22 @@ typedef void SwapRowPairsKernel(uint8_t* pImage, int32_t nStep, int32_t nRowByte
 /// bHalfTurn 0: reverses the pixel order of every row. bHalfTurn 1: exchanges pixel c of row r
 /// with pixel width - 1 - c of row height - 1 - r for r < height / 2, then reverses the middle
 /// row of an odd height. Needs a width and a height of at least 2.
-typedef void ReverseRowPixelsKernel(uint8_t* pImage, int32_t nStep, int32_t nWidth, int32_t nHeight,
-                                    int32_t bHalfTurn);
+typedef void ReverseRowPixelsKernel(uint8_t* pImage, int32_t nStep, int32_t nWidth, int32_t nHeight, int32_t bHalfTurn);
 
 // Which level has which.
 
-#define KORLAN_KERNELS_OF_EVERY_LEVEL                         \
-    BuildResizeAxisKernel BuildResizeAxis;                    \
-    FloorDoubleKernel FloorDouble;                            \
-    FloorFloatKernel FloorFloat;                              \
-    ResizeRowHorizontalKernel ResizeRowHorizontal;            \
-    ResizeRowVerticalKernel ResizeRowVertical;                \
-    BlendFloatKernel BlendFloat;                              \
-    RoundFloatU8Kernel RoundFloatU8;                          \
-    ReflectStripFloatKernel ReflectStripFloat;                \
-    ResizeRowHorizontalFloatKernel ResizeRowHorizontalFloat;  \
-    ResizeRowVerticalFloatKernel ResizeRowVerticalFloat;      \
-    SumPixelsKernel SumImageChannels3;                        \
+#define KORLAN_KERNELS_OF_EVERY_LEVEL                        \
+    BuildResizeAxisKernel BuildResizeAxis;                   \
+    FloorDoubleKernel FloorDouble;                           \
+    FloorFloatKernel FloorFloat;                             \
+    ResizeRowHorizontalKernel ResizeRowHorizontal;           \
+    ResizeRowVerticalKernel ResizeRowVertical;               \
+    BlendFloatKernel BlendFloat;                             \
+    RoundFloatU8Kernel RoundFloatU8;                         \
+    ReflectStripFloatKernel ReflectStripFloat;               \
+    ResizeRowHorizontalFloatKernel ResizeRowHorizontalFloat; \
+    ResizeRowVerticalFloatKernel ResizeRowVerticalFloat;     \
+    SumPixelsKernel SumImageChannels3;                       \
     ReverseRowPixelsKernel ReverseRowPixels3, ReverseRowPixels1;
 
 // Levels 0 to 3 share one SSE2 family of sums, whose 1- and 4-byte kernels no entry uses.

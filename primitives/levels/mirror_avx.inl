@@ -5,13 +5,13 @@
 // Output byte i of 16 reversed three-byte pixels takes source byte 3 * (15 - i / 3) + i % 3.
 // One mask per (output vector, source vector) pair that meets; -1 makes the shuffle write zero.
 alignas(16) static const int8_t s_aReverse16Pixels[7][16] = {
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14},   // output 0 from source 1
-    {13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1},            // output 0 from source 2
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, -1},   // output 1 from source 0
-    {15, -1, 11, 12, 13, 8, 9, 10, 5, 6, 7, 2, 3, 4, -1, 0},            // output 1 from source 1
-    {-1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},    // output 1 from source 2
-    {-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2},             // output 2 from source 0
-    {1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},    // output 2 from source 1
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 14}, // output 0 from source 1
+    {13, 14, 15, 10, 11, 12, 7, 8, 9, 4, 5, 6, 1, 2, 3, -1},          // output 0 from source 2
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 15, -1}, // output 1 from source 0
+    {15, -1, 11, 12, 13, 8, 9, 10, 5, 6, 7, 2, 3, 4, -1, 0},          // output 1 from source 1
+    {-1, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},  // output 1 from source 2
+    {-1, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2},           // output 2 from source 0
+    {1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},  // output 2 from source 1
 };
 
 static inline __m128i ShuffleBy(__m128i v, int nMask) {

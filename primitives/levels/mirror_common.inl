@@ -65,8 +65,8 @@ static inline void ForEachRowPair(uint8_t* pImage, int32_t nStep, int32_t nRowBy
 typedef void (*ExchangeRunFn)(uint8_t* pFront, uint8_t* pBackEnd, int32_t n);
 
 // Walks the rows of a reversal or the row pairs and middle row of a half turn.
-static inline void ReverseRows(uint8_t* pImage, int32_t nStep, int32_t nWidth, int32_t nHeight,
-                               int32_t bHalfTurn, int32_t nPixelBytes, ExchangeRunFn pfnExchange) {
+static inline void ReverseRows(uint8_t* pImage, int32_t nStep, int32_t nWidth, int32_t nHeight, int32_t bHalfTurn,
+                               int32_t nPixelBytes, ExchangeRunFn pfnExchange) {
     const int64_t nStep64 = nStep;
     const int64_t nRowBytes = int64_t{nWidth} * nPixelBytes;
     if (!bHalfTurn) {

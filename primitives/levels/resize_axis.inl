@@ -24,8 +24,8 @@ double FloorDouble(double x) {
     uint64_t nBits;
     memcpy(&nBits, &x, sizeof nBits);
     const uint32_t nExp = (uint32_t)(nBits >> 52) & 0x7FF;
-    if (nExp >= 1075) return nExp == 2047 ? x + 0.0 : x;  // whole already; + 0.0 quiets a signalling NaN
-    if (nExp == 1074) return x - kadFloorTable[8 + (nBits & 1)];  // spacing 0.5: drop a half
+    if (nExp >= 1075) return nExp == 2047 ? x + 0.0 : x;         // whole already; + 0.0 quiets a signalling NaN
+    if (nExp == 1074) return x - kadFloorTable[8 + (nBits & 1)]; // spacing 0.5: drop a half
     if (nExp < 1023) return kadFloorTable[4 + (nBits >> 63) + (x < 0.0 ? 1 : 0)];
     // The sum lands on a neighbouring whole number whatever the rounding mode; step down if above.
     const double r = (x + kadFloorTable[0]) - kadFloorTable[0];

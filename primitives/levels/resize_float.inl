@@ -82,7 +82,8 @@ inline void HorizontalFourFromWords(__m128i vLo, __m128i vHi, const float* pfWei
 #else
     // Gather the 12 left and 12 right bytes in order, then widen by zero extension.
     const __m128i vLeft = _mm_shuffle_epi8(vLo, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
-    const __m128i vRight = _mm_shuffle_epi8(vHi, _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1));
+    const __m128i vRight =
+        _mm_shuffle_epi8(vHi, _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1));
     avLeft[0] = _mm_cvtepu8_epi32(vLeft);
     avLeft[1] = _mm_cvtepu8_epi32(_mm_srli_si128(vLeft, 4));
     avLeft[2] = _mm_cvtepu8_epi32(_mm_srli_si128(vLeft, 8));

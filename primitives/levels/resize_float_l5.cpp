@@ -19,9 +19,8 @@ namespace {
 // Per 128-bit lane: the left-tap bytes (0-2 of each word at o) or the right-tap bytes
 // (1-3 of each word at o + 2) of four pixels, packed into the lane's low 12 bytes.
 inline __m512i PackTapBytes(__m512i vWords, int nFirstByte) {
-    const __m128i vPick = nFirstByte == 0
-                              ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
-                              : _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+    const __m128i vPick = nFirstByte == 0 ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
+                                          : _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
     const __m512i vPacked = _mm512_shuffle_epi8(vWords, _mm512_broadcast_i32x4(vPick));
     // Join the four lanes' 12 bytes into the low 48 bytes.
     const __m512i vJoin = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
@@ -37,10 +36,9 @@ void HorizontalSixteen(const uint8_t* pSrcRow, const int32_t* pnColumnOffset, co
     const __m512i vRight = PackTapBytes(vHi, 1);
     const __m512 vW = _mm512_loadu_ps(pfWeight);
     // Output lane i of part q belongs to pixel (16q + i) / 3.
-    const __m512i avSpread[3] = {
-        _mm512_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
-        _mm512_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
-        _mm512_setr_epi32(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const __m512i avSpread[3] = {_mm512_setr_epi32(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                                 _mm512_setr_epi32(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                                 _mm512_setr_epi32(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
     const __m128i avLeftBytes[3] = {_mm512_extracti32x4_epi32(vLeft, 0), _mm512_extracti32x4_epi32(vLeft, 1),
                                     _mm512_extracti32x4_epi32(vLeft, 2)};
     const __m128i avRightBytes[3] = {_mm512_extracti32x4_epi32(vRight, 0), _mm512_extracti32x4_epi32(vRight, 1),
@@ -67,8 +65,7 @@ inline __m128i VerticalEight(const float* pfUpper, const float* pfLower, __m256 
 void ResizeRowHorizontalFloat(const uint8_t* pSrcRow, int32_t nCols, const int32_t* pnColumnOffset,
                               const float* pfColumnWeight, float* pfOut) {
     int32_t k = 0;
-    for (; k + 16 <= nCols; k += 16)
-        HorizontalSixteen(pSrcRow, pnColumnOffset + k, pfColumnWeight + k, pfOut + 3 * k);
+    for (; k + 16 <= nCols; k += 16) HorizontalSixteen(pSrcRow, pnColumnOffset + k, pfColumnWeight + k, pfOut + 3 * k);
     const int* pnBase = (const int*)pSrcRow;
     for (; k + 4 <= nCols; k += 4) {
         const __m128i vOffset = _mm_loadu_si128((const __m128i*)(pnColumnOffset + k));

@@ -44,13 +44,13 @@ static inline void HorizontalOct(SOctWords words, const uint16_t* psPairs, int16
     _mm_storel_epi64((__m128i*)(psOut + 20), _mm256_extracti128_si256(v2, 1));
 }
 
-static inline void HorizontalQuadGathered(const uint8_t* pSrcRow, const int32_t* pnOffset,
-                                          const uint16_t* psPairs, int16_t* psOut) {
+static inline void HorizontalQuadGathered(const uint8_t* pSrcRow, const int32_t* pnOffset, const uint16_t* psPairs,
+                                          int16_t* psOut) {
     const __m128i vOffset = _mm_loadu_si128((const __m128i*)pnOffset);
     const __m128i g0 = _mm_i32gather_epi32((const int*)pSrcRow, vOffset, 1);
     const __m128i g2 = _mm_i32gather_epi32((const int*)(pSrcRow + 2), vOffset, 1);
-    HorizontalQuad(_mm_unpacklo_epi32(g0, g2), _mm_unpackhi_epi32(g0, g2),
-                   _mm_loadu_si128((const __m128i*)psPairs), psOut);
+    HorizontalQuad(_mm_unpacklo_epi32(g0, g2), _mm_unpackhi_epi32(g0, g2), _mm_loadu_si128((const __m128i*)psPairs),
+                   psOut);
 }
 
 // Gathered loads do not start the hardware's stream prefetch as plain loads do, so the
@@ -58,7 +58,8 @@ static inline void HorizontalQuadGathered(const uint8_t* pSrcRow, const int32_t*
 static const uint32_t kPrefetchColumns = 64;
 
 static inline void PrefetchColumn(const uint8_t* pSrcRow, const int32_t* pnColumnOffset, uint32_t j, uint32_t nCols) {
-    if (j + kPrefetchColumns < nCols) _mm_prefetch((const char*)(pSrcRow + pnColumnOffset[j + kPrefetchColumns]), _MM_HINT_T0);
+    if (j + kPrefetchColumns < nCols)
+        _mm_prefetch((const char*)(pSrcRow + pnColumnOffset[j + kPrefetchColumns]), _MM_HINT_T0);
 }
 
 // From column j on: eight pixels, then four, then one at a time.

@@ -23,10 +23,10 @@ static inline __m256i VerticalSixteen(const int16_t* psUpper, const int16_t* psL
     const __m256i t = _mm256_loadu_si256((const __m256i*)psUpper);
     const __m256i b = _mm256_loadu_si256((const __m256i*)psLower);
     const __m256i vRound = _mm256_set1_epi32(kVerticalRound);
-    const __m256i lo =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), vPair), vRound), kVerticalShift);
-    const __m256i hi =
-        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), vPair), vRound), kVerticalShift);
+    const __m256i lo = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(t, b), vPair), vRound), kVerticalShift);
+    const __m256i hi = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(t, b), vPair), vRound), kVerticalShift);
     return _mm256_packs_epi32(lo, hi);
 }
 

@@ -84,10 +84,10 @@ void ResizeRowVertical(uint8_t* pDstRow, uint32_t nBytes, uint16_t nRowWeight, c
     for (; k + 32 <= nBytes; k += 32) {
         const __m512i t = _mm512_loadu_si512(psUpper + k);
         const __m512i b = _mm512_loadu_si512(psLower + k);
-        const __m512i lo =
-            _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(t, b), vPair), vRound), kVerticalShift);
-        const __m512i hi =
-            _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, b), vPair), vRound), kVerticalShift);
+        const __m512i lo = _mm512_srai_epi32(
+            _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpacklo_epi16(t, b), vPair), vRound), kVerticalShift);
+        const __m512i hi = _mm512_srai_epi32(
+            _mm512_add_epi32(_mm512_madd_epi16(_mm512_unpackhi_epi16(t, b), vPair), vRound), kVerticalShift);
         // Signed then unsigned saturation, as the narrower steps pack: a clamp to 0..255.
         const __m512i v = _mm512_max_epi16(_mm512_packs_epi32(lo, hi), _mm512_setzero_si512());
         _mm256_storeu_si256((__m256i*)(pDstRow + k), _mm512_cvtusepi16_epi8(v));

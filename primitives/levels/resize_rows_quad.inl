@@ -51,8 +51,8 @@ static inline __m128i LoadPixelLane(const uint8_t* pSrcRow, int32_t nOffset) {
                               _mm_cvtsi32_si128((int)LoadWord32(pSrcRow + nOffset + 2)));
 }
 
-static inline void HorizontalQuadLoaded(const uint8_t* pSrcRow, const int32_t* pnOffset,
-                                        const uint16_t* psPairs, int16_t* psOut) {
+static inline void HorizontalQuadLoaded(const uint8_t* pSrcRow, const int32_t* pnOffset, const uint16_t* psPairs,
+                                        int16_t* psOut) {
     const __m128i qAB = _mm_unpacklo_epi64(LoadPixelLane(pSrcRow, pnOffset[0]), LoadPixelLane(pSrcRow, pnOffset[1]));
     const __m128i qCD = _mm_unpacklo_epi64(LoadPixelLane(pSrcRow, pnOffset[2]), LoadPixelLane(pSrcRow, pnOffset[3]));
     HorizontalQuad(qAB, qCD, _mm_loadu_si128((const __m128i*)psPairs), psOut);

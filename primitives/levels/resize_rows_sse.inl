@@ -35,8 +35,8 @@ static inline void VerticalStep4(uint8_t* pDst, const int16_t* psUpper, const in
 }
 
 // The tail shared by the vector vertical kernels: 8, then 4, then single values.
-static inline void VerticalTail(uint8_t* pDstRow, uint32_t k, uint32_t nBytes, int32_t fy,
-                                const int16_t* psUpper, const int16_t* psLower) {
+static inline void VerticalTail(uint8_t* pDstRow, uint32_t k, uint32_t nBytes, int32_t fy, const int16_t* psUpper,
+                                const int16_t* psLower) {
     const __m128i vPair = VerticalWeightPair(fy);
     for (; k + 8 <= nBytes; k += 8) VerticalStep8(pDstRow + k, psUpper + k, psLower + k, vPair);
     if (k + 4 <= nBytes) {

@@ -86,8 +86,7 @@ __m128i SumTile(const uint8_t* pSrc, int64_t nStep, int32_t nWidth, int32_t nHei
         for (; n >= 256; n -= 256) {
             ClearWords(&words);
             // Fully unrolled, the eight steps run out of registers at level 4.
-            _Pragma("GCC unroll 2")
-            for (int i = 0; i < 8; ++i, p += 96) AddFullStep(&words, p);
+            _Pragma("GCC unroll 2") for (int i = 0; i < 8; ++i, p += 96) AddFullStep(&words, p);
             WidenWords(words, &ints);
         }
         if (n >= 4) {
@@ -144,7 +143,7 @@ void SumImageChannels3(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32
         totals = AddBand(pSrc + int64_t(b) * nBandHeight * nStep64, nStep64, nWidth, nTileWidth, nBandHeight, totals);
     const int32_t nLastRows = nHeight % nBandHeight;
     if (nLastRows != 0)
-        totals = AddBand(pSrc + int64_t(nFullBands) * nBandHeight * nStep64, nStep64, nWidth, nTileWidth, nLastRows,
-                         totals);
+        totals =
+            AddBand(pSrc + int64_t(nFullBands) * nBandHeight * nStep64, nStep64, nWidth, nTileWidth, nLastRows, totals);
     StoreThreeDoubles(adSum, totals);
 }

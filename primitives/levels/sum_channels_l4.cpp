@@ -9,9 +9,7 @@ namespace level4 {
 namespace {
 
 inline __m256i KeepLowWords(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)); }
-inline void StoreThreeDoubles(double* p, __m256d v) {
-    _mm256_maskstore_pd(p, _mm256_setr_epi64x(-1, -1, -1, 0), v);
-}
+inline void StoreThreeDoubles(double* p, __m256d v) { _mm256_maskstore_pd(p, _mm256_setr_epi64x(-1, -1, -1, 0), v); }
 
 } // namespace
 

@@ -44,9 +44,7 @@ struct SStep8Lanes {
     __m128i a[3];
 };
 
-inline void ClearLanes(SStep8Lanes* pLanes) {
-    pLanes->a[0] = pLanes->a[1] = pLanes->a[2] = _mm_setzero_si128();
-}
+inline void ClearLanes(SStep8Lanes* pLanes) { pLanes->a[0] = pLanes->a[1] = pLanes->a[2] = _mm_setzero_si128(); }
 
 inline void AddStep8(SStep8Lanes* pLanes, const uint8_t* p) {
     for (int j = 0; j < 3; ++j) pLanes->a[j] = _mm_add_epi16(pLanes->a[j], BytesToWords(Load8(p + 8 * j)));
@@ -75,8 +73,7 @@ inline void AddStep4(SStep4Lanes* pLanes, const uint8_t* p) {
 }
 
 inline void FoldStep4Lanes(const SStep4Lanes& lanes, uint64_t* pTotals) {
-    AddRotatedLanes(LowWordsToInts(lanes.a01), HighWordsToInts(lanes.a01), LowWordsToInts(lanes.a2),
-                    pTotals);
+    AddRotatedLanes(LowWordsToInts(lanes.a01), HighWordsToInts(lanes.a01), LowWordsToInts(lanes.a2), pTotals);
 }
 
 inline void AddPixels3(const uint8_t* p, int32_t nPixels, uint64_t* pTotals) {
@@ -151,8 +148,7 @@ void AddRow4InSteps4(const uint8_t* p, int32_t nWidth, uint64_t* pTotals) {
         __m128i words = _mm_setzero_si128();
         for (int32_t i = 0; i < nSteps; ++i, p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            words = _mm_add_epi16(words, _mm_add_epi16(BytesToWords(v),
-                                                       _mm_unpackhi_epi8(v, _mm_setzero_si128())));
+            words = _mm_add_epi16(words, _mm_add_epi16(BytesToWords(v), _mm_unpackhi_epi8(v, _mm_setzero_si128())));
         }
         uint32_t a[4];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(a), AddWordsToChannels(_mm_setzero_si128(), words));
@@ -162,8 +158,8 @@ void AddRow4InSteps4(const uint8_t* p, int32_t nWidth, uint64_t* pTotals) {
     AddPixels4(p, nWidth, pTotals);
 }
 
-void SumFourBytePixels(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nHeight,
-                       double* adSum, int nChannelsOut) {
+void SumFourBytePixels(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nHeight, double* adSum,
+                       int nChannelsOut) {
     const int64_t nStep64 = nStep;
     if (uint64_t(nWidth) * uint64_t(nHeight) <= uint64_t(kMaxInt32SumPixels)) {
         // Whole image in 32-bit lanes: no channel total passes 2,147,483,520.
@@ -221,8 +217,8 @@ void SumGrayImage(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nH
             for (int32_t i = 0; i < nHead; ++i) nTotal += *p++;
             n -= nHead;
             for (; n >= 16; n -= 16, p += 16)
-                sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(p)),
-                                                        _mm_setzero_si128()));
+                sums = _mm_add_epi64(
+                    sums, _mm_sad_epu8(_mm_load_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
         }
         for (; n > 0; --n) nTotal += *p++;
     }
@@ -236,8 +232,7 @@ void SumImageChannels4(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32
     SumFourBytePixels(pSrc, nStep, nWidth, nHeight, adSum, 4);
 }
 
-void SumImageChannels4NoAlpha(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nHeight,
-                              double* adSum) {
+void SumImageChannels4NoAlpha(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nHeight, double* adSum) {
     SumFourBytePixels(pSrc, nStep, nWidth, nHeight, adSum, 3);
 }
 
