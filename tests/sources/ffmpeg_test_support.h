@@ -11,18 +11,17 @@
 #include <vector>
 
 #include "Korlan.h"
+#include "sources/wide_paths.h"
 #include "support/scratch_dir.h"
 
 namespace korlan::test {
 
 inline std::string FixturePath(const std::string& name) { return std::string(KORLAN_FIXTURE_DIR) + "/" + name; }
 
-inline std::u16string ToUtf16(const std::filesystem::path& path) { return path.u16string(); }
-
 /// What one call reported. Log lines and progress are collected per thread, since the
 /// callbacks run on the calling thread and carry no pointer of ours (the log callback).
 struct SCalcReport {
-    std::vector<std::u16string> lines;
+    std::vector<WideString> lines;
     std::vector<double> progress;
 };
 
@@ -37,7 +36,7 @@ inline void KORLAN_CALL CollectProgress(void* pUser, double dFraction) {
 }
 
 struct SCalcOptions {
-    const char16_t* pwszStripPath = nullptr;
+    const KorlanChar16* pwszStripPath = nullptr;
     const int32_t* pbCancel = nullptr; // a cleared flag of our own when NULL
     SignVideoProgressProc pfnProgress = CollectProgress;
     void* pUser = nullptr; // the report when NULL
