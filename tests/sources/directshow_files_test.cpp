@@ -2,6 +2,7 @@
 // the FFmpeg front end.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -107,6 +108,23 @@ TEST_F(DirectShowFiles, DurationIsCutToWholeSeconds) {
     CRecord record(0, 1);
     ASSERT_EQ(1, RunDirectShow(DirectShowFixture("ds_12_9_seconds.mkv"), &record.video, &m_Report));
     EXPECT_EQ(12, record.video.nDuration);
+}
+
+// Latin, CJK and a character beyond the 16-bit range (a surrogate pair) in the file's name:
+// the source filter is handed the whole UTF-16 path.
+TEST_F(DirectShowFiles, NonAsciiWidePathIsOpened) {
+    SScratchDir dir;
+    const std::filesystem::path copy = dir.Folder() / Utf8Path(u8"vidéo_日本語_😀.mp4");
+    std::filesystem::copy_file(Utf8Path(FixturePath(std::string(u8"vidéo_日本語.mp4"))), copy);
+    const WideString path = ToUtf16(copy);
+    CRecord record(0, 2);
+    ASSERT_EQ(1, RunDirectShow(path, &record.video, &m_Report)) << testing::PrintToString(m_Report.lines);
+    ASSERT_GE(m_Report.lines.size(), 2u);
+    EXPECT_EQ(KORLAN_WIDE("SignVideoCalc: open ") + path + KORLAN_WIDE("\n"), m_Report.lines[1]);
+    EXPECT_EQ(160, record.video.nWidth);
+    ASSERT_EQ(2 * 1540, record.video.cbData);
+    EXPECT_NEAR(25, record.Count(0), 1);
+    EXPECT_NEAR(25, record.Count(1), 1);
 }
 
 double Diff(const SVideoSignature& a, const SVideoSignature& b) {
