@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <numeric>
 #include <vector>
 
 #include "directshow_test_support.h"
@@ -127,12 +126,6 @@ TEST_F(DirectShowFiles, NonAsciiWidePathIsOpened) {
     EXPECT_NEAR(25, record.Count(1), 1);
 }
 
-double Diff(const SVideoSignature& a, const SVideoSignature& b) {
-    double dDiff = -1.0;
-    SignVideoDiff(&a, &b, &dDiff, nullptr, 1);
-    return dDiff;
-}
-
 // The two front ends decode and convert differently, but see the same pictures.
 TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
     struct SClip {
@@ -146,9 +139,9 @@ TEST_F(DirectShowFiles, BothFrontEndsGiveTheSameClipCloseSignatures) {
         ASSERT_EQ(1, RunDirectShow(DirectShowFixture(clip.pszFile), &clip.direct.video, &report));
         ASSERT_EQ(1, RunCalc(FixturePath(std::string(clip.pszFile)), &clip.ffmpeg.video, &report));
     }
-    const double dSame = Diff(clips[0].direct.video, clips[0].ffmpeg.video);
-    const double dSameOther = Diff(clips[1].direct.video, clips[1].ffmpeg.video);
-    const double dDifferent = Diff(clips[0].direct.video, clips[1].ffmpeg.video);
+    const double dSame = DiffWithShiftOne(clips[0].direct.video, clips[0].ffmpeg.video);
+    const double dSameOther = DiffWithShiftOne(clips[1].direct.video, clips[1].ffmpeg.video);
+    const double dDifferent = DiffWithShiftOne(clips[0].direct.video, clips[1].ffmpeg.video);
     std::printf("SignVideoDiff, shift bound 1: same clip %.3f (h264.mp4), %.3f (dshow_video.mkv); "
                 "different clips %.3f\n",
                 dSame, dSameOther, dDifferent);
@@ -167,11 +160,6 @@ struct SAgreementCase {
 
 void PrintTo(const SAgreementCase& c, std::ostream* pOs) { *pOs << c.pszFile << " from " << c.nStart << " s"; }
 
-int32_t FrameCount(const CRecord& record) {
-    const std::vector<int32_t> counts = record.Counts();
-    return std::accumulate(counts.begin(), counts.end(), 0);
-}
-
 class FrontEndAgreement : public DirectShowFiles, public ::testing::WithParamInterface<SAgreementCase> {};
 
 // Both front ends get every frame of the window, wherever it starts and whatever the container.
@@ -183,9 +171,9 @@ TEST_P(FrontEndAgreement, BothGiveTheSameSignature) {
         << testing::PrintToString(m_Report.lines);
     SCalcReport report;
     ASSERT_EQ(1, RunCalc(FixturePath(std::string(c.pszFile)), &ffmpeg.video, &report));
-    EXPECT_NEAR(75, FrameCount(direct), 1) << testing::PrintToString(direct.Counts());
-    EXPECT_NEAR(75, FrameCount(ffmpeg), 1) << testing::PrintToString(ffmpeg.Counts());
-    EXPECT_LT(Diff(direct.video, ffmpeg.video), 1.0);
+    EXPECT_NEAR(75, direct.Frames(), 1) << testing::PrintToString(direct.Counts());
+    EXPECT_NEAR(75, ffmpeg.Frames(), 1) << testing::PrintToString(ffmpeg.Counts());
+    EXPECT_LT(DiffWithShiftOne(direct.video, ffmpeg.video), 1.0);
 }
 
 std::vector<SAgreementCase> AgreementCases() {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 
 #include "directshow_test_support.h"
 #include "sources/agreement_clips.h"
@@ -44,17 +43,6 @@ double LargestDifference(const std::vector<double>& a, const std::vector<double>
     return dLargest;
 }
 
-double Diff(const SVideoSignature& a, const SVideoSignature& b) {
-    double dDiff = -1.0;
-    SignVideoDiff(&a, &b, &dDiff, nullptr, 1);
-    return dDiff;
-}
-
-int32_t FrameCount(const CRecord& record) {
-    const std::vector<int32_t> counts = record.Counts();
-    return std::accumulate(counts.begin(), counts.end(), 0);
-}
-
 class SystemDirectShow : public DirectShowCalc, public ::testing::WithParamInterface<SAgreementClip> {};
 
 TEST_P(SystemDirectShow, GivesTheSignatureAndThumbnailOfTheFfmpegFrontEnd) {
@@ -79,8 +67,8 @@ TEST_P(SystemDirectShow, GivesTheSignatureAndThumbnailOfTheFfmpegFrontEnd) {
         EXPECT_EQ(3, direct.video.nDuration);
     }
     ASSERT_EQ(3 * 1540, direct.video.cbData);
-    EXPECT_NEAR(75, FrameCount(direct), 1) << testing::PrintToString(direct.Counts());
-    const double dDiff = Diff(direct.video, ffmpeg.video);
+    EXPECT_NEAR(75, direct.Frames(), 1) << testing::PrintToString(direct.Counts());
+    const double dDiff = DiffWithShiftOne(direct.video, ffmpeg.video);
     std::printf("%s: SignVideoDiff of the two front ends, shift bound 1: %.3f\n", clip.pszFile, dDiff);
     RecordProperty("signvideodiff", std::to_string(dDiff));
     EXPECT_GE(dDiff, 0.0);

@@ -2,8 +2,6 @@
 // build's test run, which must compute the same bytes (ffmpeg_cross_build_windows_test.cpp).
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 #include "sources/agreement_clips.h"
 
 namespace korlan::test {
@@ -19,8 +17,7 @@ TEST_P(LinuxBlob, IsTheSameOnEveryRunAndIsLeftForTheWindowsBuild) {
     ASSERT_EQ(RunCalc(FixturePath(clip.pszFile), &first.video, &report), 1);
     ASSERT_EQ(RunCalc(FixturePath(clip.pszFile), &second.video, &report), 1);
     ASSERT_EQ(first.video.cbData, 3 * 1540);
-    const std::vector<int32_t> counts = first.Counts();
-    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0), 75) << testing::PrintToString(counts);
+    EXPECT_EQ(first.Frames(), 75) << testing::PrintToString(first.Counts());
     ASSERT_EQ(first.Blob(), second.Blob()) << "a blob that changes between runs says nothing across builds";
 
     WriteFileBytes(LinuxBlobPath(clip), first.Blob());

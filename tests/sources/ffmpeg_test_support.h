@@ -84,8 +84,20 @@ struct CRecord {
         for (int32_t s = 0; s < Seconds(); ++s) counts.push_back(Count(s));
         return counts;
     }
+    int32_t Frames() const {
+        int32_t n = 0;
+        for (int32_t s = 0; s < Seconds(); ++s) n += Count(s);
+        return n;
+    }
     std::vector<uint8_t> Blob() const { return std::vector<uint8_t>(video.pbData, video.pbData + video.cbData); }
 };
+
+/// SignVideoDiff of two signatures with a shift bound of 1 second; -1 when it refuses them.
+inline double DiffWithShiftOne(const SVideoSignature& a, const SVideoSignature& b) {
+    double dDiff = -1.0;
+    SignVideoDiff(&a, &b, &dDiff, nullptr, 1);
+    return dDiff;
+}
 
 /// Planes of the blob, in their order.
 enum EPlane : int32_t { kNormR, kNormG, kNormB, kMeanR, kMeanG, kMeanB };
