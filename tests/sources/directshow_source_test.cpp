@@ -120,29 +120,59 @@ void KORLAN_CALL NoteWaiting(const KorlanChar16* pwszLine) {
     }
 }
 
-TEST_F(DirectShowCalc, DisablingDuringTheWaitStopsTheRunWithoutASignature) {
-    const WideString path = DirectShowFixture(kAudioVideo); // 4 s in real time
-    CRecord record(0, 4);
-    const int32_t bCancel = 0;
+struct SStoppedRun {
+    int32_t nResult;
+    Clock::duration returnAfterStop;
+};
+
+// Runs SignVideoCalc in real time on the 4 s clip and calls stop() from another thread 350 ms
+// into the wait.
+template <class TStop>
+SStoppedRun RunStoppedDuringTheWait(CRecord& record, const int32_t* pbCancel, const char* pszThumbnail, TStop stop) {
+    const WideString path = DirectShowFixture(kAudioVideo);
     g_bWaiting = false;
-    Clock::time_point disabledAt;
-    std::thread disabler([&] {
+    Clock::time_point stoppedAt;
+    std::thread stopper([&] {
         while (!g_bWaiting) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(350));
-        disabledAt = Clock::now();
-        SignVideoDisable();
+        stoppedAt = Clock::now();
+        stop();
     });
     const int32_t nResult =
-        SignVideoCalc(path.c_str(), &record.video, nullptr, nullptr, 0, &bCancel, nullptr, nullptr, NoteWaiting);
+        SignVideoCalc(path.c_str(), &record.video, pszThumbnail, nullptr, 0, pbCancel, nullptr, nullptr, NoteWaiting);
     const Clock::time_point returnedAt = Clock::now();
-    disabler.join();
-    EXPECT_EQ(0, nResult);
+    stopper.join();
+    return {nResult, returnedAt - stoppedAt};
+}
+
+TEST_F(DirectShowCalc, DisablingDuringTheWaitStopsTheRunWithoutASignature) {
+    CRecord record(0, 4);
+    const int32_t bCancel = 0;
+    const SStoppedRun run = RunStoppedDuringTheWait(record, &bCancel, nullptr, [] { SignVideoDisable(); });
+    EXPECT_EQ(0, run.nResult);
     EXPECT_EQ(nullptr, record.video.pbData);
     EXPECT_EQ(0, record.video.cbData);
     // One wait step and the Stop; far from the 3.6 s the graph still had to play.
-    EXPECT_LT(returnedAt - disabledAt, std::chrono::milliseconds(1000));
+    EXPECT_LT(run.returnAfterStop, std::chrono::milliseconds(1000));
+}
+
+TEST_F(DirectShowCalc, CancellingDuringTheWaitStopsTheRunWithoutASignatureButWithTheThumbnail) {
+    SScratchDir dir;
+    const std::string thumbnail = dir.Path("thumbnail.jpg");
+    CRecord record(0, 1); // the thumbnail comes from the first frame later than 0 s
+    GiveOldBlob(&record.video);
+    int32_t bCancel = 0;
+    const auto cancel = [&bCancel] { __atomic_store_n(&bCancel, 1, __ATOMIC_RELAXED); };
+    const SStoppedRun run = RunStoppedDuringTheWait(record, &bCancel, thumbnail.c_str(), cancel);
+    EXPECT_EQ(1, run.nResult);
+    EXPECT_EQ(nullptr, record.video.pbData);
+    EXPECT_EQ(0, record.video.cbData);
+    EXPECT_LT(run.returnAfterStop, std::chrono::milliseconds(1000));
+    const SDecodedJpeg jpeg(thumbnail);
+    EXPECT_EQ(100, jpeg.nWidth);
+    EXPECT_EQ(75, jpeg.nHeight);
 }
 
 TEST_F(DirectShowCalc, WindowTheStateCannotHoldRunsButStoresNothing) {
@@ -152,8 +182,9 @@ TEST_F(DirectShowCalc, WindowTheStateCannotHoldRunsButStoresNothing) {
     GiveOldBlob(&record.video);
     EXPECT_EQ(0, RunDirectShow(path, &record.video, &m_Report));
     std::vector<WideString> expected = CompleteRunLog(path, true);
-    const auto adapterLine = std::find(expected.begin(), expected.end(),
-                                       KORLAN_WIDE("SignVideoCalc: SVideoProcessAdapter m_VideoProcessAdapter(pVideo)\n"));
+    const auto adapterLine =
+        std::find(expected.begin(), expected.end(),
+                  KORLAN_WIDE("SignVideoCalc: SVideoProcessAdapter m_VideoProcessAdapter(pVideo)\n"));
     expected.insert(adapterLine + 1,
                     KORLAN_WIDE("SignVideoCalc:SVideoProcessAdapter::SVideoProcessAdapter(): EXCEPTION\n"));
     EXPECT_EQ(expected, m_Report.lines);
@@ -210,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, DirectShowException,
                                            KORLAN_WIDE("SignVideoCalc: ConnectFilters(m_pGraph, m_pGrabberFilter, "
                                                        "m_pNullRenderer)\n"),
                                            KORLAN_WIDE("SignVideoCalc: SetCallback(&m_VideoProcessAdapter)\n"),
-                                           KORLAN_WIDE("SignVideoCalc: Waiting\n"), KORLAN_WIDE("SignVideoCalc: Stop()\n")),
+                                           KORLAN_WIDE("SignVideoCalc: Waiting\n"),
+                                           KORLAN_WIDE("SignVideoCalc: Stop()\n")),
                          ThrowingLineName);
 
 } // namespace
