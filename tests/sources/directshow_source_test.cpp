@@ -247,4 +247,3 @@ INSTANTIATE_TEST_SUITE_P(Lines, DirectShowException,
 
 } // namespace
 } // namespace korlan::test
-

@@ -59,7 +59,7 @@ TEST_P(SystemDirectShow, GivesTheSignatureAndThumbnailOfTheFfmpegFrontEnd) {
         << testing::PrintToString(m_Report.lines);
     CRecord ffmpeg(0, 3);
     SCalcReport report;
-    ASSERT_EQ(1, RunCalc(FixturePath(clip.pszFile), &ffmpeg.video, &report));
+    ASSERT_EQ(1, RunCalc(FixturePath(std::string(clip.pszFile)), &ffmpeg.video, &report));
 
     EXPECT_EQ(clip.nWidth, direct.video.nWidth);
     EXPECT_EQ(clip.nHeight, direct.video.nHeight);
@@ -81,7 +81,7 @@ TEST_P(SystemDirectShow, GivesTheSignatureAndThumbnailOfTheFfmpegFrontEnd) {
     CRecord later(2, 1);
     SCalcOptions stripOptions;
     stripOptions.pwszStripPath = stripPath.c_str();
-    ASSERT_EQ(1, RunCalc(FixturePath(clip.pszFile), &later.video, &report, stripOptions));
+    ASSERT_EQ(1, RunCalc(FixturePath(std::string(clip.pszFile)), &later.video, &report, stripOptions));
     const SDecodedJpeg directThumbnail(thumbnail);
     const SDecodedJpeg ffmpegStrip(strip);
     ASSERT_EQ(100, directThumbnail.nWidth);
@@ -99,4 +99,3 @@ INSTANTIATE_TEST_SUITE_P(Clips, SystemDirectShow, ::testing::ValuesIn(AgreementC
 
 } // namespace
 } // namespace korlan::test
-
