@@ -1,4 +1,4 @@
-// GetPin and ConnectFilters with small fake filters, and GetPin on the DirectShow layer's own.
+// GetPin and ConnectFilters with small fake filters.
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -32,6 +32,23 @@ public:
         *pDirection = m_eDirection;
         return S_OK;
     }
+#ifdef _WIN32
+    // The rest of the platform's IPin, which GetPin and ConnectFilters do not call.
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Disconnect() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndOfStream() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BeginFlush() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EndFlush() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return E_NOTIMPL; }
+#endif
     const char* const m_pszName;
     const PIN_DIRECTION m_eDirection;
     bool m_bThrow = false;
@@ -52,6 +69,11 @@ public:
         return S_OK;
     }
     void Restart() { m_nNext = 0; }
+#ifdef _WIN32
+    HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reset() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumPins**) override { return E_NOTIMPL; }
+#endif
 
 private:
     std::vector<CFakePin*> m_apPins;
@@ -73,6 +95,19 @@ public:
     }
     CFakeEnumPins m_Enum;
     bool m_bNoEnumerator = false;
+#ifdef _WIN32
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Stop() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Pause() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph*, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
+#endif
 };
 
 // Connect answers from a table by output pin and records the pins it was called with.
@@ -89,6 +124,19 @@ public:
     }
     std::map<std::string, HRESULT> m_Results;
     std::vector<std::string> m_Calls;
+#ifdef _WIN32
+    HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR, IBaseFilter**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reconnect(IPin*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Disconnect(IPin*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Render(IPin*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Abort() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShouldOperationContinue() override { return E_NOTIMPL; }
+#endif
 };
 
 constexpr HRESULT kRefusedA = static_cast<HRESULT>(0x80040217u);
@@ -153,7 +201,7 @@ TEST_F(PinsTest, GetPinCatchesAnExceptionAndReleasesWhatItHolds) {
     CFakeFilter filter({&bad});
     IPin* pPin = nullptr;
     EXPECT_EQ(E_FAIL, GetPin(&filter, &pPin, CollectLogLine));
-    EXPECT_EQ(Lines({u"SignVideoCalc:GetPin: EXCEPTION\n"}), m_Report.lines);
+    EXPECT_EQ(Lines({KORLAN_WIDE("SignVideoCalc:GetPin: EXCEPTION\n")}), m_Report.lines);
     EXPECT_EQ(1u, bad.Refs());
     EXPECT_EQ(1u, filter.m_Enum.Refs());
 }
@@ -217,8 +265,9 @@ TEST_F(PinsTest, ConnectFiltersReportsWhatIsMissing) {
     EXPECT_EQ(-1000, ConnectFilters(&m_Graph, nullptr, &m_Second, CollectLogLine));
     EXPECT_EQ(-1000, ConnectFilters(&m_Graph, &noEnumerator, &m_Second, CollectLogLine));
     EXPECT_EQ(-1000, ConnectFilters(&m_Graph, &nullPin, &m_Second, CollectLogLine));
-    EXPECT_EQ(Lines({u"SignVideoCalc:ConnectFilters: pFirst==NULL\n", u"SignVideoCalc:ConnectFilters: pEnum==NULL\n",
-                     u"SignVideoCalc:ConnectFilters: pOut==NULL\n"}),
+    EXPECT_EQ(Lines({KORLAN_WIDE("SignVideoCalc:ConnectFilters: pFirst==NULL\n"),
+                     KORLAN_WIDE("SignVideoCalc:ConnectFilters: pEnum==NULL\n"),
+                     KORLAN_WIDE("SignVideoCalc:ConnectFilters: pOut==NULL\n")}),
               m_Report.lines);
     EXPECT_EQ(1u, a.Refs());
     ExpectAllReleased({&m_In}, nullPin, m_Second);
@@ -236,22 +285,8 @@ TEST_F(PinsTest, ConnectFiltersCatchesAnExceptionAndReleasesWhatItHolds) {
     CFakeFilter first({&a, &bad});
     m_Graph.m_Results = {{"a", kRefusedA}};
     EXPECT_EQ(E_FAIL, ConnectFilters(&m_Graph, &first, &m_Second, CollectLogLine));
-    EXPECT_EQ(Lines({u"SignVideoCalc:ConnectFilters: EXCEPTION\n"}), m_Report.lines);
+    EXPECT_EQ(Lines({KORLAN_WIDE("SignVideoCalc:ConnectFilters: EXCEPTION\n")}), m_Report.lines);
     ExpectAllReleased({&a, &bad, &m_In}, first, m_Second);
-}
-
-// The layer's own grabber, already joined to a source: its input pin is still the one handed out.
-TEST_F(PinsTest, GetPinHandsOutAnInputPinThatIsAlreadyConnected) {
-    SGrabberGraph graph;
-    ASSERT_NO_FATAL_FAILURE(graph.Build("dshow_video.mkv", 0));
-    ComPtr<IPin> pExpected;
-    *pExpected.Out() = PinAt(graph.pGrabberFilter.Get(), 0);
-    ComPtr<IPin> pPin;
-    EXPECT_EQ(S_OK, GetPin(graph.pGrabberFilter.Get(), pPin.Out(), CollectLogLine));
-    EXPECT_EQ(pExpected.Get(), pPin.Get());
-    // Joining it again is the graph's refusal, passed on.
-    EXPECT_EQ(VFW_E_ALREADY_CONNECTED,
-              ConnectFilters(graph.pGraph.Get(), graph.pSource.Get(), graph.pGrabberFilter.Get(), CollectLogLine));
 }
 
 } // namespace

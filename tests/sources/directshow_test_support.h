@@ -1,11 +1,15 @@
 // Helpers of the DirectShow front end tests: bottom-up DIB frames, running SignVideoCalc on a
-// fixture, reading back thumbnails, and counting open files.
+// fixture, reading back thumbnails, and counting open handles. They run against our stand-in
+// on Linux and against the system's DirectShow on Windows.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <dirent.h>
+#endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -13,10 +17,25 @@
 #include <vector>
 
 #include "Korlan.h"
-#include "platform/dshow_test_support.h"
+#include "platform/dshow.h"
 #include "sources/ffmpeg_test_support.h"
 #include "sources/video_process_adapter.h"
 #include "support/static_jpeg_reader.h"
+
+#ifndef _WIN32
+#include "platform/dshow_test_support.h"
+#else
+namespace korlan::test {
+
+// COM on the test's thread, as every caller of SignVideoCalc has it.
+class ComTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED)); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+} // namespace korlan::test
+#endif
 
 namespace korlan::test {
 
@@ -122,15 +141,23 @@ struct SDecodedJpeg {
     SBgr At(int x, int y) const { return PixelAt(bgr.data(), nWidth * 3, x, y); }
 };
 
-/// Files this process has open: a leaked source filter keeps its media file open.
-inline int OpenFileCount() {
+/// Files this process has open (on Windows: handles of every kind): a leaked source filter
+/// keeps its media file open.
+inline int OpenHandleCount() {
     int n = 0;
+#ifdef _WIN32
+    DWORD nHandles = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &nHandles)) {
+        n = static_cast<int>(nHandles);
+    }
+#else
     if (DIR* pDir = opendir("/proc/self/fd")) {
         while (readdir(pDir) != nullptr) {
             ++n;
         }
         closedir(pDir);
     }
+#endif
     return n;
 }
 
@@ -144,7 +171,7 @@ struct SDirectShowOptions {
 /// Runs SignVideoCalc on a file (whose window the caller set in pVideo), collecting the log
 /// lines and progress into *pReport. The lines come on this thread, the progress from the
 /// streaming thread, which has ended when the call returns.
-inline int32_t RunDirectShow(const std::u16string& path, SVideoSignature* pVideo, SCalcReport* pReport,
+inline int32_t RunDirectShow(const WideString& path, SVideoSignature* pVideo, SCalcReport* pReport,
                              const SDirectShowOptions& options = {}) {
     const int32_t bNoCancel = 0;
     const int32_t* pbCancel = options.pbCancel != nullptr ? options.pbCancel : &bNoCancel;
@@ -156,7 +183,7 @@ inline int32_t RunDirectShow(const std::u16string& path, SVideoSignature* pVideo
     return nResult;
 }
 
-inline std::u16string DirectShowFixture(const std::string& name) { return ToUtf16(FixturePath(name)); }
+inline WideString DirectShowFixture(const std::string& name) { return ToUtf16(FixturePath(name)); }
 
 /// Gives the record a blob of its own, so that a test can see whether a call kept it.
 inline void GiveOldBlob(SVideoSignature* pVideo) {
@@ -165,8 +192,74 @@ inline void GiveOldBlob(SVideoSignature* pVideo) {
     pVideo->cbData = 1540;
 }
 
-inline std::vector<std::u16string> Lines(std::initializer_list<const char16_t*> lines) {
-    return std::vector<std::u16string>(lines.begin(), lines.end());
+inline std::vector<WideString> Lines(std::initializer_list<const KorlanChar16*> lines) {
+    return std::vector<WideString>(lines.begin(), lines.end());
 }
+
+// dshow_av.mp4: audio on the first pin, 162 x 120 video on the second, 4 s at 25 fps.
+// dshow_video.mkv: one 96 x 64 video stream, 3 s at 10 fps.
+constexpr const char* kAudioVideo = "dshow_av.mp4";
+constexpr const char* kVideoOnly = "dshow_video.mkv";
+
+/// The log of a complete run, written out as the caller sees it.
+inline std::vector<WideString> CompleteRunLog(const WideString& path, bool bFast) {
+    std::vector<WideString> lines = {
+        KORLAN_WIDE("SignVideoCalc: MultiByteToWideChar()\n"),
+        KORLAN_WIDE("SignVideoCalc: open ") + path + KORLAN_WIDE("\n"),
+        KORLAN_WIDE("SignVideoCalc: CoCreateInstance(CLSID_FilterGraph)\n"),
+        KORLAN_WIDE("SignVideoCalc: CoCreateInstance(CLSID_SampleGrabber)\n"),
+        KORLAN_WIDE("SignVideoCalc: QueryInterface(IID_ISampleGrabber)\n"),
+        KORLAN_WIDE("SignVideoCalc: AddFilter(m_pGrabberFilter)\n"),
+        KORLAN_WIDE("SignVideoCalc: ZeroMemory()\n"),
+        KORLAN_WIDE("SignVideoCalc: SetMediaType()\n"),
+        KORLAN_WIDE("SignVideoCalc: AddSourceFilter()\n"),
+        KORLAN_WIDE("SignVideoCalc: ConnectFilters(m_pGraph, m_pSrcFilter, m_pGrabberFilter)\n"),
+        KORLAN_WIDE("SignVideoCalc: CoCreateInstance(CLSID_NullRenderer)\n"),
+        KORLAN_WIDE("SignVideoCalc: AddFilter(m_pNullRenderer)\n"),
+        KORLAN_WIDE("SignVideoCalc: ConnectFilters(m_pGraph, m_pGrabberFilter, m_pNullRenderer)\n"),
+        KORLAN_WIDE("SignVideoCalc: SetBufferSamples(FALSE)\n"),
+        KORLAN_WIDE("SignVideoCalc: SVideoProcessAdapter m_VideoProcessAdapter(pVideo)\n"),
+        KORLAN_WIDE("SignVideoCalc: SetCallback(&m_VideoProcessAdapter)\n"),
+        KORLAN_WIDE("SignVideoCalc: QueryInterface(IID_IMediaControl)\n"),
+        KORLAN_WIDE("SignVideoCalc: QueryInterface(IID_IMediaEventEx)\n"),
+    };
+    if (bFast) {
+        lines.insert(lines.end(), {KORLAN_WIDE("SignVideoCalc: QueryInterface(IID_IMediaFilter)\n"),
+                                   KORLAN_WIDE("SignVideoCalc: SetSyncSource(NULL)\n"),
+                                   KORLAN_WIDE("SignVideoCalc: SAFE_RELEASE(pMediaFilter)\n")});
+    }
+    lines.insert(lines.end(),
+                 {KORLAN_WIDE("SignVideoCalc: ZeroMemory()\n"),
+                  KORLAN_WIDE("SignVideoCalc: GetConnectedMediaType()\n"),
+                  KORLAN_WIDE("SignVideoCalc: reinterpret_cast<VIDEOINFOHEADER*>\n"),
+                  KORLAN_WIDE("SignVideoCalc: memcpy(&m_Bih, &pVih->bmiHeader, sizeof(m_Bih))\n"),
+                  KORLAN_WIDE("SignVideoCalc: mt.cbFormat!=0\n"),
+                  KORLAN_WIDE("SignVideoCalc: m_pGraph->QueryInterface(IID_IMediaSeeking, "
+                              "reinterpret_cast<void**>(&m_pSeeking))\n"),
+                  KORLAN_WIDE("SignVideoCalc: m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)\n"),
+                  KORLAN_WIDE("SignVideoCalc: m_pSeeking->GetDuration(&duration)\n"),
+                  KORLAN_WIDE("SignVideoCalc: Run()\n"),
+                  KORLAN_WIDE("SignVideoCalc: Waiting\n"),
+                  KORLAN_WIDE("SignVideoCalc: Stop()\n"),
+                  KORLAN_WIDE("SignVideoCalc: SAFE_RELEAASE(m_pSeeking)\n")});
+    return lines;
+}
+
+/// The lines of a complete run up to and including the first line equal to pszLast.
+inline std::vector<WideString> LogThrough(const std::vector<WideString>& lines, const KorlanChar16* pszLast) {
+    const auto it = std::find(lines.begin(), lines.end(), pszLast);
+    EXPECT_NE(it, lines.end()) << "no such line in a complete run";
+    return std::vector<WideString>(lines.begin(), it == lines.end() ? it : it + 1);
+}
+
+/// SignVideoCalc's tests: COM on the thread, the run flag set again afterwards.
+class DirectShowCalc : public ComTest {
+protected:
+    void TearDown() override {
+        SignVideoEnable();
+        ComTest::TearDown();
+    }
+    SCalcReport m_Report;
+};
 
 } // namespace korlan::test

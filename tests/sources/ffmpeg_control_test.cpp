@@ -25,7 +25,7 @@ void ComputeFirstSecond(CRecord& record) {
 
 TEST(Cancel, SetBeforeTheCallKeepsThePreviousBlobAndWritesAnEmptyStrip) {
     SScratchDir folder;
-    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
+    const WideString stripPath = ToUtf16(folder.Folder() / "strip.jpg");
     CRecord record(0, 1);
     ComputeFirstSecond(record);
     const uint8_t* pbPrevious = record.video.pbData;
@@ -60,7 +60,7 @@ void KORLAN_CALL CancelOnFirstProgress(void* pUser, double) {
 
 TEST(Cancel, FromTheProgressCallbackStopsAtTheNextPacket) {
     SScratchDir folder;
-    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
+    const WideString stripPath = ToUtf16(folder.Folder() / "strip.jpg");
     CRecord record(0, 1);
     ComputeFirstSecond(record);
     const std::vector<uint8_t> previous = record.Blob();

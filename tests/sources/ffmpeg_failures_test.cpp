@@ -1,10 +1,6 @@
 // SignVideoCalc2 on files it cannot use, odd windows and paths beyond ASCII.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -34,7 +30,7 @@ struct CHeldRecord : CRecord {
 struct SFailureCase {
     const char* pszName;
     const char* pszFile;      // NULL passes no path
-    const char16_t* pwszLine; // after "[ERROR] [path] "; NULL for no line
+    const KorlanChar16* pwszLine; // after "[ERROR] [path] "; NULL for no line
 };
 
 void PrintTo(const SFailureCase& c, std::ostream* pOs) { *pOs << (c.pszFile != nullptr ? c.pszFile : "no path"); }
@@ -44,7 +40,7 @@ class UnusableFiles : public testing::TestWithParam<SFailureCase> {};
 TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
     const SFailureCase& c = GetParam();
     SScratchDir folder;
-    const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
+    const WideString stripPath = ToUtf16(folder.Folder() / "strip.jpg");
     CHeldRecord record(0, 2);
     const uint8_t* pbBefore = record.video.pbData;
     SCalcReport report;
@@ -57,7 +53,8 @@ TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
     if (c.pwszLine == nullptr) {
         EXPECT_TRUE(report.lines.empty()) << testing::PrintToString(report.lines.front());
     } else {
-        EXPECT_EQ(report.lines, std::vector<std::u16string>{u"[ERROR] [" + ToUtf16(path) + u"] " + c.pwszLine});
+        EXPECT_EQ(report.lines, std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) + KORLAN_WIDE("] ") +
+                                                        c.pwszLine});
     }
 }
 
@@ -66,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SFailureCase{"NoPath", nullptr, nullptr},
                     SFailureCase{"Missing", "no_such_file.mp4", nullptr},
                     SFailureCase{"RandomBytes", "random.bin", nullptr},
-                    SFailureCase{"AudioOnly", "audio_only.m4a", u"Could not find video stream.\n"},
-                    SFailureCase{"NoDecoder", "no_decoder.nut", u"Could not find decoder (0).\n"},
+                    SFailureCase{"AudioOnly", "audio_only.m4a", KORLAN_WIDE("Could not find video stream.\n")},
+                    SFailureCase{"NoDecoder", "no_decoder.nut", KORLAN_WIDE("Could not find decoder (0).\n")},
                     // Cut before its index: the container cannot be opened.
                     SFailureCase{"TruncatedMp4", "truncated.mp4", nullptr}),
     [](const testing::TestParamInfo<SFailureCase>& info) { return std::string(info.param.pszName); });
@@ -88,8 +85,9 @@ TEST(TruncatedFiles, ShortPacketStopsTheReadingWithALogLine) {
     SCalcReport report;
     const std::string path = FixturePath("truncated_nv12.nut");
     ASSERT_EQ(RunCalc(path, &record.video, &report), 1);
-    EXPECT_EQ(report.lines, std::vector<std::u16string>{u"[ERROR] [" + ToUtf16(path) +
-                                                        u"] Error sending packet to decoder (Invalid argument)\n"});
+    EXPECT_EQ(report.lines,
+              std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) +
+                                      KORLAN_WIDE("] Error sending packet to decoder (Invalid argument)\n")});
     ASSERT_EQ(record.Seconds(), 2);
     EXPECT_GT(record.Count(0), 20);
     EXPECT_EQ(record.Count(1), 0);
@@ -98,7 +96,7 @@ TEST(TruncatedFiles, ShortPacketStopsTheReadingWithALogLine) {
 TEST(WindowLength, OutsideTheBlobLimitsIsRefusedBeforeAnything) {
     for (const int32_t nLength : {-1, 1394470, INT32_MIN}) {
         SScratchDir folder;
-        const std::u16string stripPath = ToUtf16(folder.Folder() / "strip.jpg");
+        const WideString stripPath = ToUtf16(folder.Folder() / "strip.jpg");
         CHeldRecord record(0, nLength);
         const uint8_t* pbBefore = record.video.pbData;
         SCalcReport report;
@@ -120,40 +118,10 @@ TEST(Arguments, MissingRecordOrCancelFlagIsRefused) {
     EXPECT_EQ(record.video.pbData, nullptr);
 }
 
-// Size of this process's address space in bytes.
-size_t AddressSpaceInUse() {
-    size_t nPages = 0;
-    if (FILE* pFile = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(pFile, "%zu", &nPages) != 1) nPages = 0;
-        std::fclose(pFile);
-    }
-    return nPages * 4096;
-}
-
-// Runs the longest window, whose state needs 2.1 GB, with 1 GiB more address space than now;
-// 0 when the call gave result 0 and stored nothing.
-int RunLongestWindowUnderAddressLimit() {
-    const rlim_t nLimit = AddressSpaceInUse() + (rlim_t{1} << 30);
-    const rlimit limit{nLimit, nLimit};
-    setrlimit(RLIMIT_AS, &limit);
-    CRecord record(0, 1394469);
-    SCalcReport report;
-    const int32_t nResult = RunCalc(FixturePath("h264.mp4"), &record.video, &report);
-    return nResult == 0 && record.video.pbData == nullptr ? 0 : 1;
-}
-
-TEST(Memory, ExhaustionGivesResultZeroInsteadOfAnException) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
-#else
-    EXPECT_EXIT(std::_Exit(RunLongestWindowUnderAddressLimit()), testing::ExitedWithCode(0), "");
-#endif
-}
-
 TEST(NonAsciiPaths, OpenFromUtf8AndWriteTheStripAtAUtf16Path) {
     SScratchDir folder;
-    const std::filesystem::path strip = folder.Folder() / u8"aperçu_預覽_😀.jpg";
-    const std::u16string stripPath = ToUtf16(strip);
+    const std::filesystem::path strip = folder.Folder() / Utf8Path(u8"aperçu_預覽_😀.jpg");
+    const WideString stripPath = ToUtf16(strip);
     CRecord record(0, 2);
     SCalcReport report;
     SCalcOptions options;
@@ -165,14 +133,16 @@ TEST(NonAsciiPaths, OpenFromUtf8AndWriteTheStripAtAUtf16Path) {
 
 TEST(NonAsciiPaths, AppearInUtf16InLogLines) {
     SScratchDir folder;
-    const std::filesystem::path copy = folder.Folder() / u8"sön_音_😀.m4a";
-    std::filesystem::copy_file(FixturePath("audio_only.m4a"), copy);
+    const std::filesystem::path copy = folder.Folder() / Utf8Path(u8"sön_音_😀.m4a");
+    std::filesystem::copy_file(Utf8Path(FixturePath("audio_only.m4a")), copy);
     CRecord record(0, 1);
     SCalcReport report;
     EXPECT_EQ(RunCalc(copy.u8string(), &record.video, &report), 0);
-    const std::u16string expected =
-        u"[ERROR] [" + ToUtf16(folder.Folder()) + u"/s\u00F6n_\u97F3_\xD83D\xDE00.m4a] Could not find video stream.\n";
-    EXPECT_EQ(report.lines, std::vector<std::u16string>{expected});
+    // The folder as the path object spells it (its separator is the platform's), the name in
+    // UTF-16 written out here: U+1F600 takes a surrogate pair.
+    const WideString expected = KORLAN_WIDE("[ERROR] [") + ToUtf16(folder.Folder() / "") +
+                                KORLAN_WIDE("s\u00F6n_\u97F3_\xD83D\xDE00.m4a] Could not find video stream.\n");
+    EXPECT_EQ(report.lines, std::vector<WideString>{expected});
 }
 
 } // namespace

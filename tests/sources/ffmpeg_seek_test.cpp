@@ -85,7 +85,8 @@ TEST_P(MidFileWindows, CountEveryFrameAsADecodeFromTheStartDoes) {
         ASSERT_EQ(RunCalc(path, &record.video, &report), 1);
         if (c.bSeekFails) {
             EXPECT_EQ(report.lines,
-                      std::vector<std::u16string>{u"[ERROR] [" + ToUtf16(path) + u"] Could not seek to position.\n"});
+                      std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) +
+                                              KORLAN_WIDE("] Could not seek to position.\n")});
         } else {
             EXPECT_TRUE(report.lines.empty());
         }

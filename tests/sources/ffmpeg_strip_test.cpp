@@ -28,7 +28,7 @@ struct SDecodedJpeg {
 
 SDecodedJpeg ReadJpeg(const std::filesystem::path& path) {
     SDecodedJpeg jpeg;
-    jpeg.pixels.reset(stbi_load(path.c_str(), &jpeg.nWidth, &jpeg.nHeight, &jpeg.nChannels, 3));
+    jpeg.pixels.reset(stbi_load(path.string().c_str(), &jpeg.nWidth, &jpeg.nHeight, &jpeg.nChannels, 3));
     return jpeg;
 }
 
@@ -47,7 +47,7 @@ TEST_P(PreviewStrips, HoldTheirThumbnailsBetweenWhiteBarsOnBlack) {
     const SStripCase& c = GetParam();
     SScratchDir folder;
     const std::filesystem::path path = folder.Folder() / "strip.jpg";
-    const std::u16string stripPath = ToUtf16(path);
+    const WideString stripPath = ToUtf16(path);
     CRecord record(c.nStart, c.nLength);
     SCalcReport report;
     SCalcOptions options;

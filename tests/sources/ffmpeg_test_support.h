@@ -11,18 +11,17 @@
 #include <vector>
 
 #include "Korlan.h"
+#include "sources/wide_paths.h"
 #include "support/scratch_dir.h"
 
 namespace korlan::test {
 
 inline std::string FixturePath(const std::string& name) { return std::string(KORLAN_FIXTURE_DIR) + "/" + name; }
 
-inline std::u16string ToUtf16(const std::filesystem::path& path) { return path.u16string(); }
-
 /// What one call reported. Log lines and progress are collected per thread, since the
 /// callbacks run on the calling thread and carry no pointer of ours (the log callback).
 struct SCalcReport {
-    std::vector<std::u16string> lines;
+    std::vector<WideString> lines;
     std::vector<double> progress;
 };
 
@@ -37,7 +36,7 @@ inline void KORLAN_CALL CollectProgress(void* pUser, double dFraction) {
 }
 
 struct SCalcOptions {
-    const char16_t* pwszStripPath = nullptr;
+    const KorlanChar16* pwszStripPath = nullptr;
     const int32_t* pbCancel = nullptr; // a cleared flag of our own when NULL
     SignVideoProgressProc pfnProgress = CollectProgress;
     void* pUser = nullptr; // the report when NULL
@@ -85,8 +84,20 @@ struct CRecord {
         for (int32_t s = 0; s < Seconds(); ++s) counts.push_back(Count(s));
         return counts;
     }
+    int32_t Frames() const {
+        int32_t n = 0;
+        for (int32_t s = 0; s < Seconds(); ++s) n += Count(s);
+        return n;
+    }
     std::vector<uint8_t> Blob() const { return std::vector<uint8_t>(video.pbData, video.pbData + video.cbData); }
 };
+
+/// SignVideoDiff of two signatures with a shift bound of 1 second; -1 when it refuses them.
+inline double DiffWithShiftOne(const SVideoSignature& a, const SVideoSignature& b) {
+    double dDiff = -1.0;
+    SignVideoDiff(&a, &b, &dDiff, nullptr, 1);
+    return dDiff;
+}
 
 /// Planes of the blob, in their order.
 enum EPlane : int32_t { kNormR, kNormG, kNormB, kMeanR, kMeanG, kMeanB };

@@ -303,7 +303,7 @@ TEST_F(AdapterTest, WithoutAStateTheConstructorLogsAndFramesAreSkipped) {
         SVideoSignature video = Window(0, nLength);
         SVideoProcessAdapter adapter = MakeAdapter(&video);
         EXPECT_EQ(nullptr, adapter.m_ppState);
-        EXPECT_EQ(Lines({u"SignVideoCalc:SVideoProcessAdapter::SVideoProcessAdapter(): EXCEPTION\n"}),
+        EXPECT_EQ(Lines({KORLAN_WIDE("SignVideoCalc:SVideoProcessAdapter::SVideoProcessAdapter(): EXCEPTION\n")}),
                   m_Report.lines);
         std::vector<uint8_t> buffer = frame.bottomUp;
         EXPECT_EQ(S_FALSE, adapter.BufferCB(0.5, buffer.data(), static_cast<long>(buffer.size())));
