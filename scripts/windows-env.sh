@@ -61,8 +61,8 @@ windows_deps_resolve() {
   windows_deps=$dav1d_prefix:$ffmpeg_prefix:$gtest_prefix
 }
 
-# windows_configure BUILD-DIR: configures a Release build for Windows in BUILD-DIR with the
-# cached dependencies, which scripts/setup-windows must have built.
+# windows_configure BUILD-DIR [CMAKE-ARGS...]: configures a Release build for Windows in
+# BUILD-DIR with the cached dependencies, which scripts/setup-windows must have built.
 windows_configure() {
   windows_deps_resolve
   local prefix
@@ -73,7 +73,7 @@ windows_configure() {
     fi
   done
   cmake -S "$korlan_root" -B "$1" -DCMAKE_TOOLCHAIN_FILE="$mingw_toolchain" -DKORLAN_WINDOWS_DEPS="$windows_deps" \
-    -DCMAKE_BUILD_TYPE=Release -DKORLAN_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DKORLAN_BENCH=OFF "${@:2}" >/dev/null
 }
 
 # cache_key WORDS...: a short digest of a version and a configure line.

@@ -12,13 +12,16 @@
 #include <vector>
 
 #include "platform/dshow.h"
+#ifndef _WIN32
 #include "platform/dshow_fault_injection.h"
+#endif
+#include "support/wide_string.h"
 
 namespace korlan::test {
 
-inline std::u16string FixturePath(const char* pszName) {
+inline WideString FixturePath(const char* pszName) {
     const std::string path = std::string(KORLAN_FIXTURE_DIR) + "/" + pszName;
-    return std::u16string(path.begin(), path.end()); // the fixture paths are ASCII
+    return WideString(path.begin(), path.end()); // the fixture paths are ASCII
 }
 
 // Owns one reference.
@@ -54,12 +57,15 @@ private:
     T* m_p = nullptr;
 };
 
-// Initialises COM on the test's thread and leaves no injected fault behind.
+// Initialises COM on the test's thread and leaves no injected fault behind (faults are
+// injected only into our own stand-in, which Windows does not use).
 class ComTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_MULTITHREADED)); }
     void TearDown() override {
+#ifndef _WIN32
         dshow::ClearInjectedFaults();
+#endif
         CoUninitialize();
     }
 };
@@ -175,10 +181,10 @@ struct SGrabberGraph {
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          pGrabberFilter.OutVoid()));
         ASSERT_EQ(S_OK, pGrabberFilter->QueryInterface(IID_ISampleGrabber, pGrabber.OutVoid()));
-        ASSERT_EQ(S_OK, pGraph->AddFilter(pGrabberFilter.Get(), u"SampleGrabber"));
+        ASSERT_EQ(S_OK, pGraph->AddFilter(pGrabberFilter.Get(), KORLAN_WIDE("SampleGrabber")));
         const AM_MEDIA_TYPE mt = Rgb24Request();
         ASSERT_EQ(S_OK, pGrabber->SetMediaType(&mt));
-        ASSERT_EQ(S_OK, pGraph->AddSourceFilter(FixturePath(pszFixture).c_str(), u"Source", pSource.Out()));
+        ASSERT_EQ(S_OK, pGraph->AddSourceFilter(FixturePath(pszFixture).c_str(), KORLAN_WIDE("Source"), pSource.Out()));
         ComPtr<IPin> pOut;
         ComPtr<IPin> pIn;
         *pOut.Out() = PinAt(pSource.Get(), nVideoPin);
@@ -187,7 +193,7 @@ struct SGrabberGraph {
         ASSERT_EQ(S_OK, pGraph->Connect(pOut.Get(), pIn.Get()));
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          pNull.OutVoid()));
-        ASSERT_EQ(S_OK, pGraph->AddFilter(pNull.Get(), u"NullRenderer"));
+        ASSERT_EQ(S_OK, pGraph->AddFilter(pNull.Get(), KORLAN_WIDE("NullRenderer")));
         ComPtr<IPin> pGrabberOut;
         ComPtr<IPin> pNullIn;
         *pGrabberOut.Out() = PinAt(pGrabberFilter.Get(), 1);

@@ -17,6 +17,15 @@ void* SavedAllocation(void* pAligned) {
     return pBlock;
 }
 
+// Bytes the heap block at pBlock holds (at least what was asked for).
+size_t BlockSize(void* pBlock) {
+#ifdef _WIN32
+    return _msize(pBlock);
+#else
+    return malloc_usable_size(pBlock);
+#endif
+}
+
 TEST(AlignedAlloc, RefusesSizesOutOfRange) {
     // 2147483576 + 72 would pass 2147483647; a sanitizer build would abort on a huge malloc.
     for (int32_t nSize : {0, -1, INT32_MIN, 2147483576, INT32_MAX}) {
@@ -37,9 +46,9 @@ TEST(AlignedAlloc, BlocksAreAlignedAndHoldTheRequest) {
             const ptrdiff_t nSlack = static_cast<char*>(p) - pBlock;
             EXPECT_GE(nSlack, 8);
             EXPECT_LE(nSlack, 71);
-            // glibc rounds small requests up only from 73 bytes on, and ASan not at all, so a
-            // block of one byte shows whether 73 bytes were asked for.
-            EXPECT_GE(malloc_usable_size(pBlock), size_t(nSize) + kAlignedAllocOverhead);
+            // glibc rounds small requests up only from 73 bytes on, ASan and Windows' heap not
+            // at all, so a block of one byte shows whether 73 bytes were asked for.
+            EXPECT_GE(BlockSize(pBlock), size_t(nSize) + kAlignedAllocOverhead);
             std::memset(p, 0xA5, size_t(nSize));
             g_apfnFreeAligned[kCpuLevelCount - nLevel](p);
         }
@@ -57,7 +66,7 @@ TEST(AlignedAlloc, LargestSizeAsksForTheWholeRange) {
         GTEST_SKIP() << "the heap cannot supply 2147483647 bytes here";
     }
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
-    EXPECT_GE(malloc_usable_size(SavedAllocation(p)), size_t(INT32_MAX));
+    EXPECT_GE(BlockSize(SavedAllocation(p)), size_t(INT32_MAX));
     static_cast<volatile char*>(p)[2147483574] = 1;
     FreeAligned(p);
 }

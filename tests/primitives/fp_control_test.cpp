@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include <cfenv>
 #include <cfloat>
@@ -11,19 +12,25 @@
 namespace korlan {
 namespace {
 
-// Every test that changes the floating-point state runs here: the whole environment (MXCSR
-// and the x87 control and status words) is saved with the C library and put back after.
+// Every test that changes the floating-point state runs here: the x87 environment (control
+// and status words) is saved with the C library, MXCSR with the intrinsics (mingw's fegetenv
+// leaves it out), and both are put back after.
 class FpStateTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(fegetenv(&m_Saved), 0); }
+    void SetUp() override {
+        ASSERT_EQ(fegetenv(&m_Saved), 0);
+        m_nSavedMxcsr = _mm_getcsr();
+    }
     void TearDown() override {
         fesetenv(&m_Saved);
+        _mm_setcsr(m_nSavedMxcsr);
         fenv_t now;
         fegetenv(&now);
-        EXPECT_EQ(now.__mxcsr, m_Saved.__mxcsr);
+        EXPECT_EQ(_mm_getcsr(), m_nSavedMxcsr);
         EXPECT_EQ(now.__control_word, m_Saved.__control_word);
     }
     fenv_t m_Saved;
+    unsigned int m_nSavedMxcsr = 0;
 };
 
 // Single-precision division under the current MXCSR state; the volatile result keeps the

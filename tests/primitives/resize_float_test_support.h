@@ -3,6 +3,8 @@
 // the whole tile computed pixel by pixel from the record.
 #pragma once
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -29,10 +31,16 @@ inline SFloatKernels FloatKernels(int32_t nLevel) {
 /// Levels 4 and 5 fuse the product and the sum of a blend.
 inline bool IsFusedLevel(int32_t nLevel) { return nLevel >= 4; }
 
+/// a * b + c rounded once, by the instruction that the fused levels use: the C library's fmaf
+/// need not be exact (mingw's is not). Only for levels whose processor has FMA.
+__attribute__((target("fma"))) inline float FusedMultiplyAdd(float a, float b, float c) {
+    return _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(a), _mm_set_ss(b), _mm_set_ss(c)));
+}
+
 /// a + (b - a) * w: three roundings, or the product and sum fused.
 inline float ReferenceBlend(float a, float b, float w, bool bFused) {
     const float d = b - a;
-    if (bFused) return std::fma(d, w, a);
+    if (bFused) return FusedMultiplyAdd(d, w, a);
     const volatile float p = d * w;  // volatile: never contracted into a fused operation
     return a + p;
 }
@@ -124,7 +132,7 @@ inline std::vector<uint8_t> ReferenceResizeFloat(int32_t nLevel, const SResizeSp
                         const float d = P(x1, yi + 1) - P(x0, yi + 1);
                         const float toLower = P(x0, yi + 1) - a;
                         if (bFused) {
-                            v = std::fma(std::fma(wx, d, toLower), wy, a);
+                            v = FusedMultiplyAdd(FusedMultiplyAdd(wx, d, toLower), wy, a);
                         } else {
                             const volatile float p = wx * d;
                             const volatile float t = toLower + p;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -8,12 +10,14 @@
 
 #include "Korlan.h"
 #include "support/scratch_dir.h"
+#include "support/wide_string.h"
 
 namespace korlan {
 namespace {
 
 using test::ReadFileBytes;
 using test::SScratchDir;
+using test::WideString;
 using test::WriteFileBytes;
 
 std::vector<uint8_t> Pattern(size_t cb, uint8_t nSeed) {
@@ -89,8 +93,8 @@ TEST_F(SignatureFile, SaveReportsFilesThatCannotBeWritten) {
     SVideoSignature large = RecordWithBlob(Pattern(1540 * 100, 1), 1, 2, 3);
     EXPECT_EQ(SignVideoSave(&small, m_dir.WidePath("missing/a.sig").c_str()), 0);
     if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(SignVideoSave(&small, u"/dev/full"), 0);
-        EXPECT_EQ(SignVideoSave(&large, u"/dev/full"), 0);
+        EXPECT_EQ(SignVideoSave(&small, KORLAN_WIDE("/dev/full")), 0);
+        EXPECT_EQ(SignVideoSave(&large, KORLAN_WIDE("/dev/full")), 0);
     }
     SignVideoFree(&small);
     SignVideoFree(&large);
@@ -193,8 +197,11 @@ TEST_F(SignatureFile, LoadRefusesFilesOfTwoGibibytesAndMore) {
     }
 }
 
+// Capping a process's memory needs an address-space limit; Windows' counterpart, a job
+// object's memory limit, is not enforced under Wine, where the Windows build is tested.
+#ifndef _WIN32
 // Runs in a death-test child: exits 0 when a load under a 1 GiB address-space cap ends soundly.
-void LoadWithCappedAddressSpace(const std::u16string& path) {
+void LoadWithCappedAddressSpace(const WideString& path) {
     const rlimit limit{size_t{1} << 30, size_t{1} << 30};
     setrlimit(RLIMIT_AS, &limit);
     SVideoSignature video;
@@ -213,23 +220,25 @@ TEST_F(SignatureFile, LoadSurvivesABlobThatCannotBeAllocated) {
 #else
     WriteFileBytes(m_dir.Path("big.sig"), HeaderBytes(22, 11, 33));
     std::filesystem::resize_file(m_dir.Path("big.sig"), 0x7FFFFFFF);
-    const std::u16string path = m_dir.WidePath("big.sig");
+    const WideString path = m_dir.WidePath("big.sig");
     EXPECT_EXIT(LoadWithCappedAddressSpace(path), testing::ExitedWithCode(0), "");
 #endif
 }
+#endif
 
-// A UTF-16 name with Cyrillic and CJK letters is the UTF-8 name on disk.
+// A UTF-16 name with Cyrillic and CJK letters is the file's name on disk (in UTF-8 where names
+// are bytes).
 TEST_F(SignatureFile, NonAsciiNamesWorkBothWays) {
     SVideoSignature saved = RecordWithBlob(Pattern(1540, 4), 3, 4, 5);
-    const std::u16string wideName = m_dir.WidePath("") + u"подпись_署名.sig";
+    const WideString wideName = m_dir.WidePath("") + KORLAN_WIDE("подпись_署名.sig");
     ASSERT_EQ(SignVideoSave(&saved, wideName.c_str()), 1);
 
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Folder()))
-        names.push_back(entry.path().filename().string());
+        names.push_back(entry.path().filename().u8string());
     EXPECT_EQ(names, std::vector<std::string>{"\xD0\xBF\xD0\xBE\xD0\xB4\xD0\xBF\xD0\xB8\xD1\x81\xD1\x8C_"
                                               "\xE7\xBD\xB2\xE5\x90\x8D.sig"});
-    EXPECT_EQ(ReadFileBytes(m_dir.Path(names.at(0))).size(), 12u + 1540u);
+    EXPECT_EQ(ReadFileBytes(m_dir.Folder() / std::filesystem::u8path(names.at(0))).size(), 12u + 1540u);
 
     SVideoSignature loaded;
     SignVideoInit(&loaded, 0, 0);

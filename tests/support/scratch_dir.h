@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wide_string.h"
+
 namespace korlan {
 namespace test {
 
@@ -33,25 +35,22 @@ public:
     SScratchDir(const SScratchDir&) = delete;
     SScratchDir& operator=(const SScratchDir&) = delete;
 
-    /// Narrow path of a file in the folder.
+    /// Narrow path of a file in the folder (for an ASCII name).
     std::string Path(const std::string& name) const { return (m_path / name).string(); }
     /// The same path as UTF-16 (the folder and name are ASCII).
-    std::u16string WidePath(const std::string& name) const {
-        const std::string path = Path(name);
-        return std::u16string(path.begin(), path.end());
-    }
+    WideString WidePath(const std::string& name) const { return WidenAscii(Path(name)); }
     const std::filesystem::path& Folder() const { return m_path; }
 
 private:
     std::filesystem::path m_path;
 };
 
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
