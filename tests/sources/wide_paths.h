@@ -5,12 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Korlan.h"
-#include "platform/wide_format.h"
+#include "support/wide_string.h"
 
 namespace korlan::test {
-
-using WideString = std::basic_string<KorlanChar16>;
 
 /// A path from the tests' narrow form, which is UTF-8 on every platform (Windows would read a
 /// plain narrow string in its ANSI code page).
