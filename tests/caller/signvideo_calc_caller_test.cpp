@@ -26,8 +26,8 @@ int32_t CalcThroughDirectShow(SVideoSignature* pVideo, std::vector<std::u16strin
     SignVideoInit(pVideo, 0, 3);
     const int32_t bCancel = 0;
     t_pLog = pLog;
-    const int32_t nResult = SignVideoCalc(Utf16(kVideo).c_str(), pVideo, nullptr, nullptr, 1, &bCancel, nullptr,
-                                          nullptr, CollectLine);
+    const int32_t nResult =
+        SignVideoCalc(Utf16(kVideo).c_str(), pVideo, nullptr, nullptr, 1, &bCancel, nullptr, nullptr, CollectLine);
     t_pLog = nullptr;
     return nResult;
 }
@@ -50,8 +50,8 @@ TEST(SharedLibraryCaller, ComputesThroughDirectShowOnceComIsInitialised) {
     SVideoSignature viaFfmpeg{};
     SignVideoInit(&viaFfmpeg, 0, 3);
     const int32_t bCancel = 0;
-    ASSERT_EQ(1, SignVideoCalc2(kVideo.c_str(), &viaFfmpeg, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr,
-                                nullptr));
+    ASSERT_EQ(
+        1, SignVideoCalc2(kVideo.c_str(), &viaFfmpeg, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr, nullptr));
     double dDiff = -1.0;
     SignVideoDiff(&direct, &viaFfmpeg, &dDiff, nullptr, 0);
     EXPECT_GE(dDiff, 0.0);

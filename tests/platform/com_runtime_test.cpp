@@ -50,8 +50,8 @@ TEST_F(ComCreation, RefusesWhatItCannotMake) {
     EXPECT_EQ(nullptr, pv);
 
     ComPtr<IUnknown> pOuter;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                     pOuter.OutVoid()));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, pOuter.OutVoid()));
     EXPECT_EQ(CLASS_E_NOAGGREGATION,
               CoCreateInstance(CLSID_FilterGraph, pOuter.Get(), CLSCTX_INPROC_SERVER, IID_IUnknown, &pv));
     EXPECT_EQ(E_NOINTERFACE,
@@ -67,10 +67,9 @@ struct SInterfaceCase {
     std::vector<const IID*> answered;
 };
 
-const IID* const kAllInterfaces[] = {&IID_IUnknown,      &IID_IFilterGraph,  &IID_IGraphBuilder,
-                                     &IID_IMediaControl, &IID_IMediaEventEx, &IID_IMediaFilter,
-                                     &IID_IMediaSeeking, &IID_IBaseFilter,   &IID_ISampleGrabber,
-                                     &IID_IPin,          &IID_IEnumPins,     &IID_ISampleGrabberCB};
+const IID* const kAllInterfaces[] = {&IID_IUnknown,       &IID_IFilterGraph, &IID_IGraphBuilder, &IID_IMediaControl,
+                                     &IID_IMediaEventEx,  &IID_IMediaFilter, &IID_IMediaSeeking, &IID_IBaseFilter,
+                                     &IID_ISampleGrabber, &IID_IPin,         &IID_IEnumPins,     &IID_ISampleGrabberCB};
 
 class ComInterfaces : public ComTest, public ::testing::WithParamInterface<SInterfaceCase> {};
 
@@ -97,14 +96,13 @@ TEST_P(ComInterfaces, AnswersExactlyItsInterfacesWithOneIdentity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Classes, ComInterfaces,
-    ::testing::Values(SInterfaceCase{"FilterGraph",
-                                     &CLSID_FilterGraph,
-                                     {&IID_IUnknown, &IID_IFilterGraph, &IID_IGraphBuilder, &IID_IMediaControl,
-                                      &IID_IMediaEventEx, &IID_IMediaFilter, &IID_IMediaSeeking}},
-                      SInterfaceCase{"SampleGrabber",
-                                     &CLSID_SampleGrabber,
-                                     {&IID_IUnknown, &IID_IBaseFilter, &IID_ISampleGrabber}},
-                      SInterfaceCase{"NullRenderer", &CLSID_NullRenderer, {&IID_IUnknown, &IID_IBaseFilter}}),
+    ::testing::Values(
+        SInterfaceCase{"FilterGraph",
+                       &CLSID_FilterGraph,
+                       {&IID_IUnknown, &IID_IFilterGraph, &IID_IGraphBuilder, &IID_IMediaControl, &IID_IMediaEventEx,
+                        &IID_IMediaFilter, &IID_IMediaSeeking}},
+        SInterfaceCase{"SampleGrabber", &CLSID_SampleGrabber, {&IID_IUnknown, &IID_IBaseFilter, &IID_ISampleGrabber}},
+        SInterfaceCase{"NullRenderer", &CLSID_NullRenderer, {&IID_IUnknown, &IID_IBaseFilter}}),
     [](const ::testing::TestParamInfo<SInterfaceCase>& info) { return std::string(info.param.pszName); });
 
 TEST_F(ComCreation, ReferenceCountsRiseAndFallAcrossInterfacesAndPins) {

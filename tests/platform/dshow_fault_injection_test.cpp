@@ -47,83 +47,83 @@ CRecordingCallback g_Callback;
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, DshowInjectedCode,
-    ::testing::Values(
-        SCodeCase{"AddFilter", EComOperation::AddFilter,
-                  [](SGrabberGraph& g) {
-                      ComPtr<IBaseFilter> pNull;
-                      CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                       pNull.OutVoid());
-                      return g.pGraph->AddFilter(pNull.Get(), u"NullRenderer");
-                  }},
-        SCodeCase{"SetMediaType", EComOperation::SetMediaType,
-                  [](SGrabberGraph& g) {
-                      const AM_MEDIA_TYPE mt = Rgb24Request();
-                      return g.pGrabber->SetMediaType(&mt);
-                  }},
-        SCodeCase{"QueryDirection", EComOperation::QueryDirection,
-                  [](SGrabberGraph& g) {
-                      ComPtr<IPin> pPin;
-                      *pPin.Out() = PinAt(g.pNull.Get(), 0);
-                      PIN_DIRECTION eDirection;
-                      return pPin->QueryDirection(&eDirection);
-                  }},
-        SCodeCase{"EnumPinsNext", EComOperation::EnumPinsNext,
-                  [](SGrabberGraph& g) {
-                      ComPtr<IEnumPins> pEnum;
-                      g.pNull->EnumPins(pEnum.Out());
-                      ComPtr<IPin> pPin;
-                      return pEnum->Next(1, pPin.Out(), nullptr);
-                  }},
-        SCodeCase{"Connect", EComOperation::Connect,
-                  [](SGrabberGraph& g) {
-                      ComPtr<IPin> pVideo, pIn;
-                      *pVideo.Out() = PinAt(g.pSource.Get(), 1);
-                      *pIn.Out() = PinAt(g.pGrabberFilter.Get(), 0);
-                      const HRESULT hr = g.pGraph->Connect(pVideo.Get(), pIn.Get());
-                      return hr == VFW_E_ALREADY_CONNECTED ? S_OK : hr; // the second call reaches the graph
-                  }},
-        SCodeCase{"SetBufferSamples", EComOperation::SetBufferSamples,
-                  [](SGrabberGraph& g) { return g.pGrabber->SetBufferSamples(FALSE); }},
-        SCodeCase{"SetCallback", EComOperation::SetCallback,
-                  [](SGrabberGraph& g) { return g.pGrabber->SetCallback(&g_Callback, 1); }},
-        SCodeCase{"SetSyncSource", EComOperation::SetSyncSource,
-                  [](SGrabberGraph& g) {
-                      ComPtr<IMediaFilter> pFilter;
-                      g.pGraph->QueryInterface(IID_IMediaFilter, pFilter.OutVoid());
-                      return pFilter->SetSyncSource(nullptr);
-                  }},
-        SCodeCase{"GetConnectedMediaType", EComOperation::GetConnectedMediaType,
-                  [](SGrabberGraph& g) {
-                      AM_MEDIA_TYPE mt = {};
-                      const HRESULT hr = g.pGrabber->GetConnectedMediaType(&mt);
-                      CoTaskMemFree(mt.pbFormat);
-                      return hr;
-                  }},
-        SCodeCase{"SetTimeFormat", EComOperation::SetTimeFormat,
-                  [](SGrabberGraph& g) { return g.pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME); }},
-        SCodeCase{"GetDuration", EComOperation::GetDuration,
-                  [](SGrabberGraph& g) {
-                      LONGLONG llDuration = 0;
-                      return g.pSeeking->GetDuration(&llDuration);
-                  }},
-        SCodeCase{"SetPositions", EComOperation::SetPositions,
-                  [](SGrabberGraph& g) {
-                      return g.pSeeking->SetPositions(&g_llStart, AM_SEEKING_AbsolutePositioning, &g_llStop,
-                                                      AM_SEEKING_AbsolutePositioning);
-                  }},
-        SCodeCase{"Run", EComOperation::Run, [](SGrabberGraph& g) { return g.pControl->Run(); }},
-        SCodeCase{"WaitForCompletion", EComOperation::WaitForCompletion,
-                  [](SGrabberGraph& g) {
-                      ComPtr<IMediaFilter> pFilter;
-                      g.pGraph->QueryInterface(IID_IMediaFilter, pFilter.OutVoid());
-                      pFilter->SetSyncSource(nullptr);
-                      g.pControl->Run();
-                      long nCode = 0;
-                      return g.pEvent->WaitForCompletion(INFINITE, &nCode);
-                  }},
-        SCodeCase{"Stop", EComOperation::Stop, [](SGrabberGraph& g) { return g.pControl->Stop(); }},
-        SCodeCase{"SetDefaultSyncSource", EComOperation::SetDefaultSyncSource,
-                  [](SGrabberGraph& g) { return g.pGraph->SetDefaultSyncSource(); }}),
+    ::testing::Values(SCodeCase{"AddFilter", EComOperation::AddFilter,
+                                [](SGrabberGraph& g) {
+                                    ComPtr<IBaseFilter> pNull;
+                                    CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                                     pNull.OutVoid());
+                                    return g.pGraph->AddFilter(pNull.Get(), u"NullRenderer");
+                                }},
+                      SCodeCase{"SetMediaType", EComOperation::SetMediaType,
+                                [](SGrabberGraph& g) {
+                                    const AM_MEDIA_TYPE mt = Rgb24Request();
+                                    return g.pGrabber->SetMediaType(&mt);
+                                }},
+                      SCodeCase{"QueryDirection", EComOperation::QueryDirection,
+                                [](SGrabberGraph& g) {
+                                    ComPtr<IPin> pPin;
+                                    *pPin.Out() = PinAt(g.pNull.Get(), 0);
+                                    PIN_DIRECTION eDirection;
+                                    return pPin->QueryDirection(&eDirection);
+                                }},
+                      SCodeCase{"EnumPinsNext", EComOperation::EnumPinsNext,
+                                [](SGrabberGraph& g) {
+                                    ComPtr<IEnumPins> pEnum;
+                                    g.pNull->EnumPins(pEnum.Out());
+                                    ComPtr<IPin> pPin;
+                                    return pEnum->Next(1, pPin.Out(), nullptr);
+                                }},
+                      SCodeCase{"Connect", EComOperation::Connect,
+                                [](SGrabberGraph& g) {
+                                    ComPtr<IPin> pVideo, pIn;
+                                    *pVideo.Out() = PinAt(g.pSource.Get(), 1);
+                                    *pIn.Out() = PinAt(g.pGrabberFilter.Get(), 0);
+                                    const HRESULT hr = g.pGraph->Connect(pVideo.Get(), pIn.Get());
+                                    return hr == VFW_E_ALREADY_CONNECTED ? S_OK
+                                                                         : hr; // the second call reaches the graph
+                                }},
+                      SCodeCase{"SetBufferSamples", EComOperation::SetBufferSamples,
+                                [](SGrabberGraph& g) { return g.pGrabber->SetBufferSamples(FALSE); }},
+                      SCodeCase{"SetCallback", EComOperation::SetCallback,
+                                [](SGrabberGraph& g) { return g.pGrabber->SetCallback(&g_Callback, 1); }},
+                      SCodeCase{"SetSyncSource", EComOperation::SetSyncSource,
+                                [](SGrabberGraph& g) {
+                                    ComPtr<IMediaFilter> pFilter;
+                                    g.pGraph->QueryInterface(IID_IMediaFilter, pFilter.OutVoid());
+                                    return pFilter->SetSyncSource(nullptr);
+                                }},
+                      SCodeCase{"GetConnectedMediaType", EComOperation::GetConnectedMediaType,
+                                [](SGrabberGraph& g) {
+                                    AM_MEDIA_TYPE mt = {};
+                                    const HRESULT hr = g.pGrabber->GetConnectedMediaType(&mt);
+                                    CoTaskMemFree(mt.pbFormat);
+                                    return hr;
+                                }},
+                      SCodeCase{"SetTimeFormat", EComOperation::SetTimeFormat,
+                                [](SGrabberGraph& g) { return g.pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME); }},
+                      SCodeCase{"GetDuration", EComOperation::GetDuration,
+                                [](SGrabberGraph& g) {
+                                    LONGLONG llDuration = 0;
+                                    return g.pSeeking->GetDuration(&llDuration);
+                                }},
+                      SCodeCase{"SetPositions", EComOperation::SetPositions,
+                                [](SGrabberGraph& g) {
+                                    return g.pSeeking->SetPositions(&g_llStart, AM_SEEKING_AbsolutePositioning,
+                                                                    &g_llStop, AM_SEEKING_AbsolutePositioning);
+                                }},
+                      SCodeCase{"Run", EComOperation::Run, [](SGrabberGraph& g) { return g.pControl->Run(); }},
+                      SCodeCase{"WaitForCompletion", EComOperation::WaitForCompletion,
+                                [](SGrabberGraph& g) {
+                                    ComPtr<IMediaFilter> pFilter;
+                                    g.pGraph->QueryInterface(IID_IMediaFilter, pFilter.OutVoid());
+                                    pFilter->SetSyncSource(nullptr);
+                                    g.pControl->Run();
+                                    long nCode = 0;
+                                    return g.pEvent->WaitForCompletion(INFINITE, &nCode);
+                                }},
+                      SCodeCase{"Stop", EComOperation::Stop, [](SGrabberGraph& g) { return g.pControl->Stop(); }},
+                      SCodeCase{"SetDefaultSyncSource", EComOperation::SetDefaultSyncSource,
+                                [](SGrabberGraph& g) { return g.pGraph->SetDefaultSyncSource(); }}),
     [](const ::testing::TestParamInfo<SCodeCase>& info) { return std::string(info.param.pszName); });
 
 using DshowInjectedInterface = ComTest;

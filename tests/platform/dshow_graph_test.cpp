@@ -58,8 +58,8 @@ TEST_F(DshowGraph, FiltersExposeTheirPinsInOrder) {
     ComPtr<IBaseFilter> pGrabber = AddGrabber(Rgb24Request());
     EXPECT_EQ((std::vector<PIN_DIRECTION>{PINDIR_INPUT, PINDIR_OUTPUT}), Directions(pGrabber.Get()));
     ComPtr<IBaseFilter> pNull;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                     pNull.OutVoid()));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pNull.OutVoid()));
     EXPECT_EQ((std::vector<PIN_DIRECTION>{PINDIR_INPUT}), Directions(pNull.Get()));
 }
 
@@ -75,8 +75,8 @@ TEST_P(DshowOpen, UnreadableFilesFailAsThePlatformDoes) {
     const SOpenCase& c = GetParam();
     const std::u16string path = c.pszFixture != nullptr ? FixturePath(c.pszFixture) : u"";
     IBaseFilter* pSource = reinterpret_cast<IBaseFilter*>(1);
-    EXPECT_EQ(c.hrExpected, m_pGraph->AddSourceFilter(c.pszFixture != nullptr ? path.c_str() : nullptr, u"Source",
-                                                      &pSource));
+    EXPECT_EQ(c.hrExpected,
+              m_pGraph->AddSourceFilter(c.pszFixture != nullptr ? path.c_str() : nullptr, u"Source", &pSource));
     EXPECT_EQ(c.pszFixture != nullptr ? nullptr : reinterpret_cast<IBaseFilter*>(1), pSource);
 }
 
@@ -92,8 +92,7 @@ TEST_F(DshowGraph, OpensAFileWhoseNameIsNotAscii) {
     // "Zürich_видео_" then U+1F600, which takes a surrogate pair in UTF-16.
     const std::string utf8Name = "Z\xC3\xBCrich_\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE_\xF0\x9F\x98\x80.mkv";
     std::filesystem::copy_file(std::string(KORLAN_FIXTURE_DIR) + "/dshow_video.mkv", dir.Path(utf8Name));
-    const std::u16string path =
-        dir.WidePath("") + u"Z\u00FCrich_\u0432\u0438\u0434\u0435\u043E_\U0001F600.mkv";
+    const std::u16string path = dir.WidePath("") + u"Z\u00FCrich_\u0432\u0438\u0434\u0435\u043E_\U0001F600.mkv";
     ComPtr<IBaseFilter> pSource;
     EXPECT_EQ(S_OK, m_pGraph->AddSourceFilter(path.c_str(), u"Source", pSource.Out()));
     EXPECT_EQ((std::vector<PIN_DIRECTION>{PINDIR_OUTPUT}), Directions(pSource.Get()));
@@ -111,8 +110,8 @@ TEST_F(DshowGraph, ConnectJoinsOnlyDecodableVideoToAnAcceptingInput) {
     ASSERT_TRUE(pAudio && pVideo && pGrabberIn && pGrabberOut);
 
     ComPtr<IBaseFilter> pNull;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                     pNull.OutVoid()));
+    ASSERT_EQ(S_OK,
+              CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, pNull.OutVoid()));
     *pNullIn.Out() = PinAt(pNull.Get(), 0);
     EXPECT_EQ(VFW_E_NOT_IN_GRAPH, m_pGraph->Connect(pVideo.Get(), pNullIn.Get()));
     ASSERT_EQ(S_OK, m_pGraph->AddFilter(pNull.Get(), u"NullRenderer"));
@@ -132,8 +131,7 @@ TEST_F(DshowGraph, ConnectJoinsOnlyDecodableVideoToAnAcceptingInput) {
 
 TEST_F(DshowGraph, ConnectRefusesAStreamWithoutDecoder) {
     ComPtr<IBaseFilter> pSource;
-    ASSERT_EQ(S_OK,
-              m_pGraph->AddSourceFilter(FixturePath("dshow_nodecoder.avi").c_str(), u"Source", pSource.Out()));
+    ASSERT_EQ(S_OK, m_pGraph->AddSourceFilter(FixturePath("dshow_nodecoder.avi").c_str(), u"Source", pSource.Out()));
     ComPtr<IBaseFilter> pGrabber = AddGrabber(Rgb24Request());
     ComPtr<IPin> pVideo, pGrabberIn;
     *pVideo.Out() = PinAt(pSource.Get(), 0);

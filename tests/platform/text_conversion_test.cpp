@@ -27,9 +27,7 @@ void PrintTo(const SUtf8Case& c, std::ostream* pOs) { *pOs << c.pszName; }
 
 class Utf8Conversion : public testing::TestWithParam<SUtf8Case> {};
 
-TEST_P(Utf8Conversion, GivesExpectedCodeUnits) {
-    EXPECT_EQ(Convert(GetParam().utf8), GetParam().utf16);
-}
+TEST_P(Utf8Conversion, GivesExpectedCodeUnits) { EXPECT_EQ(Convert(GetParam().utf8), GetParam().utf16); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Conversion,
@@ -74,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SUtf8Case{"AboveUnicode", "\xF4\x90\x80\x80", KORLAN_WIDE("\uFFFD\uFFFD\uFFFD\uFFFD")},
                     SUtf8Case{"InvalidLeads", "\xF5\xFF", KORLAN_WIDE("\uFFFD\uFFFD")},
                     SUtf8Case{"TruncatedAtEnd", "x\xE6\x97", KORLAN_WIDE("x\uFFFD")},
-                    SUtf8Case{"BrokenByAscii", "\xE6\x97" "A", KORLAN_WIDE("\uFFFD") "A"},
+                    SUtf8Case{"BrokenByAscii",
+                              "\xE6\x97"
+                              "A",
+                              KORLAN_WIDE("\uFFFD") "A"},
                     SUtf8Case{"BetweenLetters", "\xC3\xA9\xE0\x80\x80t\xF5",
                               KORLAN_WIDE("\u00E9\uFFFD\uFFFD\uFFFDt\uFFFD")}));
 

@@ -23,9 +23,7 @@ void PrintTo(const SUtf8Case& c, std::ostream* pOs) { *pOs << c.pszName; }
 
 class Utf16ToUtf8Conversion : public testing::TestWithParam<SUtf8Case> {};
 
-TEST_P(Utf16ToUtf8Conversion, GivesValidUtf8) {
-    EXPECT_EQ(Utf16ToUtf8(GetParam().input.c_str()), GetParam().expected);
-}
+TEST_P(Utf16ToUtf8Conversion, GivesValidUtf8) { EXPECT_EQ(Utf16ToUtf8(GetParam().input.c_str()), GetParam().expected); }
 
 // A surrogate without its partner would encode to bytes that are not UTF-8: it becomes U+FFFD.
 const std::string kReplacement = "\xEF\xBF\xBD";

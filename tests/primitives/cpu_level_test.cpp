@@ -9,9 +9,8 @@ namespace {
 constexpr uint32_t kEdxBase = (1u << 23) | (1u << 25) | (1u << 26); // MMX SSE SSE2
 constexpr uint32_t kEcxSse3 = 1u << 0, kEcxSsse3 = 1u << 9, kEcxFma = 1u << 12, kEcxSse41 = 1u << 19,
                    kEcxSse42 = 1u << 20, kEcxMovbe = 1u << 22, kEcxOsxsave = 1u << 27, kEcxAvx = 1u << 28;
-constexpr uint32_t kEbxBmi1 = 1u << 3, kEbxAvx2 = 1u << 5, kEbxBmi2 = 1u << 8, kEbxF = 1u << 16,
-                   kEbxDq = 1u << 17, kEbxPf = 1u << 26, kEbxEr = 1u << 27, kEbxCd = 1u << 28,
-                   kEbxBw = 1u << 30, kEbxVl = 1u << 31;
+constexpr uint32_t kEbxBmi1 = 1u << 3, kEbxAvx2 = 1u << 5, kEbxBmi2 = 1u << 8, kEbxF = 1u << 16, kEbxDq = 1u << 17,
+                   kEbxPf = 1u << 26, kEbxEr = 1u << 27, kEbxCd = 1u << 28, kEbxBw = 1u << 30, kEbxVl = 1u << 31;
 constexpr uint32_t kEcxSseAll = kEcxSse3 | kEcxSsse3 | kEcxSse41 | kEcxSse42;
 constexpr uint32_t kEbxAvx2Set = kEbxAvx2 | kEbxBmi1 | kEbxBmi2;
 constexpr uint32_t kEbxAvx512Set = kEbxF | kEbxCd | kEbxBw | kEbxDq | kEbxVl;
@@ -50,21 +49,20 @@ TEST_P(CpuLevelChoice, DetectedProcessorGetsItsLevel) {
 const uint32_t kAvxCpu = kEcxSseAll | kEcxOsxsave | kEcxAvx | kEcxFma;
 INSTANTIATE_TEST_SUITE_P(
     MadeUpProcessors, CpuLevelChoice,
-    testing::Values(
-        SLevelCase{"Sse2Only", MakeCpu(0, 0, 0), 0, IMG_OK},
-        SLevelCase{"Sse3", MakeCpu(kEcxSse3, 0, 0), 0, IMG_OK},
-        SLevelCase{"MovbeSsse3", MakeCpu(kEcxSse3 | kEcxSsse3 | kEcxMovbe, 0, 0), 1, IMG_OK},
-        SLevelCase{"Sse42WithoutSse41", MakeCpu(kEcxSse3 | kEcxSsse3 | kEcxSse42, 0, 0), 2,
-                   IMG_WRN_LEVEL_INCOMPLETE},
-        SLevelCase{"Avx2WithoutOsState", MakeCpu(kAvxCpu, kEbxAvx2Set, 0x1), 2, IMG_WRN_FEATURE_MISSING},
-        SLevelCase{"Avx2WithoutFmaIsAvx", MakeCpu(kAvxCpu & ~kEcxFma, kEbxAvx2Set, 0x7), 3, IMG_OK},
-        SLevelCase{"Avx2", MakeCpu(kAvxCpu, kEbxAvx2Set, 0x7), 4, IMG_OK},
-        SLevelCase{"Avx512", MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0xE7), 5, IMG_OK},
-        SLevelCase{"Avx512WithoutOsState", MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0x7), 4,
-                   IMG_WRN_FEATURE_MISSING},
-        SLevelCase{"Avx512FCdErPf", MakeCpu(kAvxCpu, kEbxF | kEbxCd | kEbxEr | kEbxPf, 0xE7), 4,
-                   IMG_WRN_LEVEL_INCOMPLETE},
-        SLevelCase{"BasicLeafBelow7", MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0xE7, 6), 3, IMG_OK}),
+    testing::Values(SLevelCase{"Sse2Only", MakeCpu(0, 0, 0), 0, IMG_OK},
+                    SLevelCase{"Sse3", MakeCpu(kEcxSse3, 0, 0), 0, IMG_OK},
+                    SLevelCase{"MovbeSsse3", MakeCpu(kEcxSse3 | kEcxSsse3 | kEcxMovbe, 0, 0), 1, IMG_OK},
+                    SLevelCase{"Sse42WithoutSse41", MakeCpu(kEcxSse3 | kEcxSsse3 | kEcxSse42, 0, 0), 2,
+                               IMG_WRN_LEVEL_INCOMPLETE},
+                    SLevelCase{"Avx2WithoutOsState", MakeCpu(kAvxCpu, kEbxAvx2Set, 0x1), 2, IMG_WRN_FEATURE_MISSING},
+                    SLevelCase{"Avx2WithoutFmaIsAvx", MakeCpu(kAvxCpu & ~kEcxFma, kEbxAvx2Set, 0x7), 3, IMG_OK},
+                    SLevelCase{"Avx2", MakeCpu(kAvxCpu, kEbxAvx2Set, 0x7), 4, IMG_OK},
+                    SLevelCase{"Avx512", MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0xE7), 5, IMG_OK},
+                    SLevelCase{"Avx512WithoutOsState", MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0x7), 4,
+                               IMG_WRN_FEATURE_MISSING},
+                    SLevelCase{"Avx512FCdErPf", MakeCpu(kAvxCpu, kEbxF | kEbxCd | kEbxEr | kEbxPf, 0xE7), 4,
+                               IMG_WRN_LEVEL_INCOMPLETE},
+                    SLevelCase{"BasicLeafBelow7", MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0xE7, 6), 3, IMG_OK}),
     [](const testing::TestParamInfo<SLevelCase>& info) { return info.param.pszName; });
 
 TEST(CpuFeatures, BasicLeafBelow7LeavesEveryLeaf7BitClear) {
@@ -76,9 +74,9 @@ TEST(CpuFeatures, BasicLeafBelow7LeavesEveryLeaf7BitClear) {
 TEST(CpuFeatures, OsStateBitsFollowXcr0) {
     const SCpuidReadings cpu = MakeCpu(kAvxCpu, kEbxAvx2Set | kEbxAvx512Set, 0xE0);
     const CpuFeatureMask m = ComputeCpuFeatures(cpu);
-    EXPECT_EQ(m & CPU_FEATURE_AVX_OS, 0u);        // XCR0 bits 1 and 2 missing
-    EXPECT_NE(m & CPU_FEATURE_AVX512_OS, 0u);     // bits 5-7 alone decide AVX-512 state
-    EXPECT_NE(m & CPU_FEATURE_AVX, 0u);           // the processor bit stays
+    EXPECT_EQ(m & CPU_FEATURE_AVX_OS, 0u);    // XCR0 bits 1 and 2 missing
+    EXPECT_NE(m & CPU_FEATURE_AVX512_OS, 0u); // bits 5-7 alone decide AVX-512 state
+    EXPECT_NE(m & CPU_FEATURE_AVX, 0u);       // the processor bit stays
 }
 
 TEST(CpuLevelSelect, UndefinedBitsWarnButStillChoose) {
@@ -113,7 +111,7 @@ TEST(CpuLevelSelect, ForcedPathTakesTheMaskAndFillsTheCache) {
     int32_t nLevel = -1;
     EXPECT_EQ(SelectCpuLevel(CPU_FEATURES_FORCED | 0x7, &nLevel), IMG_OK);
     EXPECT_EQ(nLevel, 0);
-    EXPECT_EQ(g_DetectedCpuFeatures, 0x1Fu);  // the enabled set from before the call
+    EXPECT_EQ(g_DetectedCpuFeatures, 0x1Fu); // the enabled set from before the call
     EXPECT_EQ(g_EnabledCpuFeatures, 0x7u);
     // Restore the real processor's cache for the other tests.
     g_DetectedCpuFeatures = savedDetected;

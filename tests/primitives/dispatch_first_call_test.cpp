@@ -46,7 +46,11 @@ void PrintTo(const SFirstCall& c, std::ostream* pOs) { *pOs << c.pszName; }
 const SFirstCall kFirstCalls[] = {
     {"AllocAligned", AllocatesAlignedBlock},
     {"AllocAlignedRefused", [] { return AllocAligned(-1) == nullptr; }},
-    {"FreeAlignedNull", [] { FreeAligned(nullptr); return true; }},
+    {"FreeAlignedNull",
+     [] {
+         FreeAligned(nullptr);
+         return true;
+     }},
     {"SumImageChannels", SumsTheImage},
     {"SumImageChannelsError",
      [] {
@@ -82,8 +86,7 @@ TEST(CpuDispatchFirstCall, ConcurrentFirstCallersShareOneLevel) {
     for (int i = 0; i < kThreads; ++i)
         threads.emplace_back([&, i] {
             nReady.fetch_add(1);
-            while (!bGo.load(std::memory_order_acquire)) {
-            }
+            while (!bGo.load(std::memory_order_acquire)) {}
             abResultOk[i] = (i % 2 ? SumsTheImage() : AllocatesAlignedBlock()) ? 1 : 0;
             anLevel[i] = LoadCpuLevel();
         });

@@ -58,15 +58,19 @@ struct SFlagCase {
 
 TEST(FpuFlagEncoding, ControlWordToFlags) {
     const SFlagCase aCases[] = {
-        {0x0301, FPU_FLAG_INVALID},     {0x0302, FPU_FLAG_DENORMAL},  {0x0304, FPU_FLAG_ZERO_DIVIDE},
-        {0x0308, FPU_FLAG_OVERFLOW},    {0x0310, FPU_FLAG_UNDERFLOW}, {0x0320, FPU_FLAG_INEXACT},
-        {0x037F, 0x8001F},              // the default word: all masked, 64-bit precision, nearest
-        {0x0400, 0x100 | FPU_FLAG_PRECISION_24},  // round down; precision field 0 is 24-bit
-        {0x0800 | 0x300, 0x200},        // round up
+        {0x0301, FPU_FLAG_INVALID},
+        {0x0302, FPU_FLAG_DENORMAL},
+        {0x0304, FPU_FLAG_ZERO_DIVIDE},
+        {0x0308, FPU_FLAG_OVERFLOW},
+        {0x0310, FPU_FLAG_UNDERFLOW},
+        {0x0320, FPU_FLAG_INEXACT},
+        {0x037F, 0x8001F},                       // the default word: all masked, 64-bit precision, nearest
+        {0x0400, 0x100 | FPU_FLAG_PRECISION_24}, // round down; precision field 0 is 24-bit
+        {0x0800 | 0x300, 0x200},                 // round up
         {0x0C00 | 0x200, 0x300 | FPU_FLAG_PRECISION_53},
-        {0x0100, 0},                    // the reserved precision value reads as 64-bit
+        {0x0100, 0}, // the reserved precision value reads as 64-bit
         {0x1300, FPU_FLAG_INFINITY},
-        {0xE0C0 | 0x300, 0},            // bits outside the encoding are ignored
+        {0xE0C0 | 0x300, 0}, // bits outside the encoding are ignored
     };
     for (const SFlagCase& c : aCases)
         EXPECT_EQ(FpuControlWordToFlags(c.nControlWord), c.nFlags) << std::hex << c.nControlWord;
@@ -74,14 +78,14 @@ TEST(FpuFlagEncoding, ControlWordToFlags) {
 
 TEST(FpuFlagEncoding, FlagsToControlWord) {
     const SFlagCase aCases[] = {
-        {0x0300, 0},                                    // 64-bit precision
+        {0x0300, 0}, // 64-bit precision
         {0x0200, FPU_FLAG_PRECISION_53},
         {0x0000, FPU_FLAG_PRECISION_24},
-        {0x0000, FPU_FLAG_PRECISION_MASK},              // both precision bits: 24-bit as well
+        {0x0000, FPU_FLAG_PRECISION_MASK}, // both precision bits: 24-bit as well
         {0x033F, 0x8001F},
         {0x0F00, FPU_FLAG_ROUND_MASK},
         {0x1300, FPU_FLAG_INFINITY},
-        {0x0300, 0x80000000u | 0x400 | 0x800 | 0x20},  // 0x20 etc. name nothing
+        {0x0300, 0x80000000u | 0x400 | 0x800 | 0x20}, // 0x20 etc. name nothing
     };
     for (const SFlagCase& c : aCases)
         EXPECT_EQ(FpuFlagsToControlWord(c.nFlags), c.nControlWord) << std::hex << c.nFlags;
@@ -99,7 +103,7 @@ TEST(FpuFlagEncoding, EveryEncodableControlWordSurvivesTheRoundTrip) {
 TEST(FpuFlagEncoding, StatusWordToFlags) {
     EXPECT_EQ(FpuStatusWordToFlags(0x0004), FPU_FLAG_ZERO_DIVIDE);
     EXPECT_EQ(FpuStatusWordToFlags(0x0021), FPU_FLAG_INEXACT | FPU_FLAG_INVALID);
-    EXPECT_EQ(FpuStatusWordToFlags(0xFFFF), 0x8001Fu);  // stack fault, summary, codes, top dropped
+    EXPECT_EQ(FpuStatusWordToFlags(0xFFFF), 0x8001Fu); // stack fault, summary, codes, top dropped
 }
 
 TEST_F(FpStateTest, SetFpuControlFlagsWithMaskZeroKeepsTheStateButClearsOtherBits) {
@@ -114,8 +118,8 @@ TEST_F(FpStateTest, SetFpuControlFlagsWithMaskZeroKeepsTheStateButClearsOtherBit
 TEST_F(FpStateTest, SetFpuControlFlagsChangesRoundingAndMasks) {
     SetFpuControlWord(0x037F);
     const long double down = DivideX87(1.0L, 3.0L);
-    const uint32_t nFlags = SetFpuControlFlags(0x200 | FPU_FLAG_PRECISION_53, FPU_FLAG_ROUND_MASK |
-                                               FPU_FLAG_PRECISION_MASK | FPU_FLAG_OVERFLOW);
+    const uint32_t nFlags = SetFpuControlFlags(0x200 | FPU_FLAG_PRECISION_53,
+                                               FPU_FLAG_ROUND_MASK | FPU_FLAG_PRECISION_MASK | FPU_FLAG_OVERFLOW);
     EXPECT_EQ(nFlags, (0x8001Fu & ~FPU_FLAG_OVERFLOW) | 0x200 | FPU_FLAG_PRECISION_53);
     EXPECT_EQ(GetFpuControlWord() & ~kCwReadAsOne, 0x0A37);
     // Rounding up at 53 bits gives the double just above 1/3, not the 64-bit nearest value.
@@ -142,13 +146,13 @@ TEST(FpControlDecisions, WriteOnlyOnChange) {
 
 TEST_F(FpStateTest, SetMxcsrRoundingReturnsThePreviousValue) {
     SetMxcsr(0x1F80);
-    const float nearest = DivideFloat(2.0f, 3.0f);  // raises the sticky inexact flag 0x20
-    EXPECT_EQ(SetMxcsrRounding(0), 0x1FA0u);  // unchanged mode: the value comes back, nothing moves
+    const float nearest = DivideFloat(2.0f, 3.0f); // raises the sticky inexact flag 0x20
+    EXPECT_EQ(SetMxcsrRounding(0), 0x1FA0u);       // unchanged mode: the value comes back, nothing moves
     EXPECT_EQ(GetMxcsr(), 0x1FA0u);
-    EXPECT_EQ(SetMxcsrRounding(0x2000), 0x1FA0u);  // round down
+    EXPECT_EQ(SetMxcsrRounding(0x2000), 0x1FA0u); // round down
     EXPECT_EQ(GetMxcsr(), 0x3FA0u);
     const float down = DivideFloat(2.0f, 3.0f);
-    EXPECT_EQ(SetMxcsrRounding(0x4000), 0x3FA0u);  // round up
+    EXPECT_EQ(SetMxcsrRounding(0x4000), 0x3FA0u); // round up
     const float up = DivideFloat(2.0f, 3.0f);
     EXPECT_LT(down, up);
     EXPECT_TRUE(nearest == down || nearest == up);
@@ -156,12 +160,12 @@ TEST_F(FpStateTest, SetMxcsrRoundingReturnsThePreviousValue) {
 
 TEST_F(FpStateTest, MxcsrBitsResetAndReservedBits) {
     SetMxcsr(0x1F80);
-    EXPECT_EQ(SetMxcsrBits(0xFFFF, 0x8000), 0x1F80u);  // flush-to-zero only
+    EXPECT_EQ(SetMxcsrBits(0xFFFF, 0x8000), 0x1F80u); // flush-to-zero only
     EXPECT_EQ(GetMxcsr(), 0x9F80u);
-    DivideFloat(1.0f, 3.0f);                         // raises the inexact flag
+    DivideFloat(1.0f, 3.0f); // raises the inexact flag
     EXPECT_NE(GetMxcsr() & 0x20, 0u);
     EXPECT_EQ(ResetMxcsr() & ~0x3Fu, 0x9F80u);
-    EXPECT_EQ(GetMxcsr(), kMxcsrDefault);            // flags cleared as well
+    EXPECT_EQ(GetMxcsr(), kMxcsrDefault); // flags cleared as well
     // Reserved bits (18-31 on every processor) would fault if loaded; they are dropped instead.
     SetMxcsr(0xFFFC0000u | 0x1F80);
     EXPECT_EQ(GetMxcsr(), 0x1F80u);
@@ -182,10 +186,10 @@ TEST_F(FpStateTest, UpdateFpuControlWordLoadsOnlyOnChange) {
 TEST_F(FpStateTest, X87StatusFlagsReadAndClear) {
     GetFpuStatusWordAndClear();
     EXPECT_EQ(GetFpuStatusWord() & 0x3F, 0);
-    DivideX87(1.0L, 0.0L);  // masked division by zero
+    DivideX87(1.0L, 0.0L); // masked division by zero
     EXPECT_EQ(GetFpuStatusWord() & 0x3F, 0x04);
     EXPECT_EQ(GetFpuStatusFlags(), FPU_FLAG_ZERO_DIVIDE);
-    DivideX87(1.0L, 3.0L);  // inexact
+    DivideX87(1.0L, 3.0L); // inexact
     EXPECT_EQ(GetFpuStatusFlagsAndClear(), FPU_FLAG_ZERO_DIVIDE | FPU_FLAG_INEXACT);
     EXPECT_EQ(GetFpuStatusFlags(), 0u);
     DivideX87(1.0L, 0.0L);
@@ -212,7 +216,10 @@ TEST(DoubleClass, NanAndFinite) {
     double dSignalling, dNegNan;
     memcpy(&dSignalling, &nSignalling, 8);
     memcpy(&dNegNan, &nNegNan, 8);
-    const struct { double d; int32_t bNan, bFinite; } aCases[] = {
+    const struct {
+        double d;
+        int32_t bNan, bFinite;
+    } aCases[] = {
         {0.0, 0, 1},
         {-0.0, 0, 1},
         {1.5, 0, 1},

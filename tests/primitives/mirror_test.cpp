@@ -31,8 +31,8 @@ struct SLayout {
 
 std::string Describe(const SLayout& l, int32_t nAxis) {
     std::ostringstream os;
-    os << l.nWidth << "x" << l.nHeight << " pixel bytes " << l.nPixelBytes << " step " << l.nStep
-       << " misalign " << l.nMisalign << " axis " << nAxis;
+    os << l.nWidth << "x" << l.nHeight << " pixel bytes " << l.nPixelBytes << " step " << l.nStep << " misalign "
+       << l.nMisalign << " axis " << nAxis;
     return os.str();
 }
 
@@ -71,15 +71,14 @@ private:
 
 class MirrorAtLevel : public testing_support::LevelTest {
 protected:
-    static ImageStatus MirrorAt(int32_t nLevel, int32_t nPixelBytes, uint8_t* pImage, int32_t nStep,
-                                SImageSize size, int32_t nAxis) {
+    static ImageStatus MirrorAt(int32_t nLevel, int32_t nPixelBytes, uint8_t* pImage, int32_t nStep, SImageSize size,
+                                int32_t nAxis) {
         const MirrorFn* apfn = nPixelBytes == 3 ? g_apfnMirrorImageInPlace : g_apfnMirrorGrayImageInPlace;
         return apfn[nLevel + 1](pImage, nStep, size, nAxis);
     }
 
     ImageStatus Mirror(CMirrorImage& image, int32_t nAxis) const {
-        return MirrorAt(Level(), image.Layout().nPixelBytes, image.Image(), image.Layout().nStep,
-                        image.Size(), nAxis);
+        return MirrorAt(Level(), image.Layout().nPixelBytes, image.Image(), image.Layout().nStep, image.Size(), nAxis);
     }
 };
 
@@ -96,23 +95,34 @@ TEST_P(MirrorAtLevel, SmallImagesByHand) {
         {1, 3, 3, 3, IMG_AXIS_HORIZONTAL, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {7, 8, 9, 4, 5, 6, 1, 2, 3}},
         {1, 3, 3, 3, IMG_AXIS_VERTICAL, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {3, 2, 1, 6, 5, 4, 9, 8, 7}},
         {1, 3, 3, 3, IMG_AXIS_BOTH, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
-        {3, 2, 2, 7, IMG_AXIS_HORIZONTAL,
+        {3,
+         2,
+         2,
+         7,
+         IMG_AXIS_HORIZONTAL,
          {1, 2, 3, 4, 5, 6, g, 7, 8, 9, 10, 11, 12},
          {7, 8, 9, 10, 11, 12, g, 1, 2, 3, 4, 5, 6}},
-        {3, 2, 2, 7, IMG_AXIS_VERTICAL,
+        {3,
+         2,
+         2,
+         7,
+         IMG_AXIS_VERTICAL,
          {1, 2, 3, 4, 5, 6, g, 7, 8, 9, 10, 11, 12},
          {4, 5, 6, 1, 2, 3, g, 10, 11, 12, 7, 8, 9}},
-        {3, 2, 2, 7, IMG_AXIS_BOTH,
+        {3,
+         2,
+         2,
+         7,
+         IMG_AXIS_BOTH,
          {1, 2, 3, 4, 5, 6, g, 7, 8, 9, 10, 11, 12},
          {10, 11, 12, 7, 8, 9, g, 4, 5, 6, 1, 2, 3}},
         {3, 3, 1, 9, IMG_AXIS_BOTH, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {7, 8, 9, 4, 5, 6, 1, 2, 3}},
     };
     for (const SCase& c : aCases) {
         std::vector<uint8_t> image = c.before;
-        EXPECT_EQ(MirrorAt(Level(), c.nPixelBytes, image.data(), c.nStep, {c.nWidth, c.nHeight}, c.nAxis),
-                  IMG_OK);
-        EXPECT_EQ(image, c.after) << c.nWidth << "x" << c.nHeight << " pixel bytes " << c.nPixelBytes
-                                  << " axis " << c.nAxis;
+        EXPECT_EQ(MirrorAt(Level(), c.nPixelBytes, image.data(), c.nStep, {c.nWidth, c.nHeight}, c.nAxis), IMG_OK);
+        EXPECT_EQ(image, c.after) << c.nWidth << "x" << c.nHeight << " pixel bytes " << c.nPixelBytes << " axis "
+                                  << c.nAxis;
     }
 }
 
@@ -149,8 +159,8 @@ TEST_P(MirrorAtLevel, MatchesLevel0AndReferenceAroundBlockSizes) {
                             image.Bytes() = before;
                             ASSERT_EQ(Mirror(image, nAxis), IMG_OK);
                             difference = FirstDifference(image.Bytes(), level0);
-                            ASSERT_EQ(difference, "") << "level " << Level() << " vs level 0, "
-                                                      << Describe(image.Layout(), nAxis);
+                            ASSERT_EQ(difference, "")
+                                << "level " << Level() << " vs level 0, " << Describe(image.Layout(), nAxis);
                         }
                     }
                 }
@@ -247,8 +257,8 @@ TEST(MirrorEntries, DispatchByPixelSize) {
         image.Fill(rng);
         const std::vector<uint8_t> expected = image.Mirrored(IMG_AXIS_VERTICAL);
         const ImageStatus status = nPixelBytes == 3
-            ? MirrorImageInPlace(image.Image(), 5 * 3 + 1, image.Size(), IMG_AXIS_VERTICAL)
-            : MirrorGrayImageInPlace(image.Image(), 5 + 1, image.Size(), IMG_AXIS_VERTICAL);
+                                       ? MirrorImageInPlace(image.Image(), 5 * 3 + 1, image.Size(), IMG_AXIS_VERTICAL)
+                                       : MirrorGrayImageInPlace(image.Image(), 5 + 1, image.Size(), IMG_AXIS_VERTICAL);
         EXPECT_EQ(status, IMG_OK);
         EXPECT_EQ(FirstDifference(image.Bytes(), expected), "") << "pixel bytes " << nPixelBytes;
     }

@@ -38,16 +38,18 @@ TEST_P(FloatKernelTest, BlendOfOneAndFourAtASixthRoundsByLevelGroup) {
         EXPECT_EQ(Kernels().pfnRound(fBlend), 1);
     } else {
         EXPECT_EQ(fBlend, 1.5f);
-        EXPECT_EQ(Kernels().pfnRound(fBlend), 2);  // the tie goes to the even 2
+        EXPECT_EQ(Kernels().pfnRound(fBlend), 2); // the tie goes to the even 2
     }
 }
 
 TEST_P(FloatKernelTest, RoundToByteScalarAndVector) {
     const float fNan = std::numeric_limits<float>::quiet_NaN();
-    const struct { float v; uint8_t n; } aCases[] = {
-        {2.5f, 2},    {3.5f, 4},        {-0.4f, 0},      {254.5f, 254}, {255.4f, 255}, {fNan, 0},
-        {0.5f, 0},    {127.5f, 128},    {128.5f, 128},   {1e6f, 255},
-        {3e9f, 0},    {-3e9f, 0},       // beyond int32: the most negative value, hence 0
+    const struct {
+        float v;
+        uint8_t n;
+    } aCases[] = {
+        {2.5f, 2},      {3.5f, 4},       {-0.4f, 0},  {254.5f, 254}, {255.4f, 255}, {fNan, 0}, {0.5f, 0},
+        {127.5f, 128},  {128.5f, 128},   {1e6f, 255}, {3e9f, 0},     {-3e9f, 0}, // beyond int32: the most negative value, hence 0
         {HUGE_VALF, 0}, {-HUGE_VALF, 0},
     };
     // The same values through the vertical kernel (upper = lower = v, so the blend is v),
@@ -70,7 +72,7 @@ TEST_P(FloatKernelTest, VerticalRowFusesAllButTheLastValuesModFour) {
         const std::vector<float> afUpper(nValues, 1.0f), afLower(nValues, 4.0f);
         std::vector<uint8_t> abOut(nValues, 0xEE);
         Kernels().pfnVertical(abOut.data(), nValues, w, afUpper.data(), afLower.data());
-        const int32_t nFused = FusedValueCount(Level(), nValues);  // nCols 5: 12 of 15; nCols 8: all 24
+        const int32_t nFused = FusedValueCount(Level(), nValues); // nCols 5: 12 of 15; nCols 8: all 24
         for (int32_t i = 0; i < nValues; ++i)
             ASSERT_EQ(abOut[i], i < nFused ? 1 : 2) << "nCols " << nCols << " value " << i;
     }

@@ -41,7 +41,7 @@ __attribute__((target("fma"))) inline float FusedMultiplyAdd(float a, float b, f
 inline float ReferenceBlend(float a, float b, float w, bool bFused) {
     const float d = b - a;
     if (bFused) return FusedMultiplyAdd(d, w, a);
-    const volatile float p = d * w;  // volatile: never contracted into a fused operation
+    const volatile float p = d * w; // volatile: never contracted into a fused operation
     return a + p;
 }
 
@@ -111,16 +111,20 @@ inline std::vector<uint8_t> ReferenceResizeFloat(int32_t nLevel, const SResizeSp
             const bool bTop = j < nTop, bBottom = j >= h - nBottom;
             const bool bLeft = k < nLeft, bRight = k >= w - nRight;
             int32_t t0 = xi, t1 = xi + 1;
-            if (xi < 0 && nLeft > 0) t0 = bReflect ? 1 : 0, t1 = 0;
-            else if (xi >= W - 1 && nRight > 0) t0 = W - 1, t1 = bReflect ? W - 2 : W - 1;
+            if (xi < 0 && nLeft > 0)
+                t0 = bReflect ? 1 : 0, t1 = 0;
+            else if (xi >= W - 1 && nRight > 0)
+                t0 = W - 1, t1 = bReflect ? W - 2 : W - 1;
             uint8_t* pOut = &out[((size_t)j * w + k) * 3];
             for (int ch = 0; ch < 3; ++ch) {
                 auto P = [&](int32_t x, int32_t y) { return (float)img.At(x, y, ch); };
                 auto hx = [&](int32_t y) { return blend(P(t0, y), P(t1, y), wx); };
                 float v;
                 if (bTop || bBottom) {
-                    if (!bReflect) v = hx(bTop ? 0 : H - 1);
-                    else v = bTop ? blend(hx(1), hx(0), wy) : blend(hx(H - 1), hx(H - 2), wy);
+                    if (!bReflect)
+                        v = hx(bTop ? 0 : H - 1);
+                    else
+                        v = bTop ? blend(hx(1), hx(0), wy) : blend(hx(H - 1), hx(H - 2), wy);
                 } else if (bLeft || bRight) {
                     const int32_t x0 = bLeft ? (bReflect ? 1 : 0) : W - 1;
                     const int32_t x1 = bLeft ? 0 : (bReflect ? W - 2 : W - 1);

@@ -67,8 +67,7 @@ const uint8_t* TileSource(SImage& img, const SResizeSpec& spec, SImagePoint offs
 
 // Runs ResizeLinear at nLevel into a destination with a row's worth of canary bytes above
 // and below; returns the tile, and checks that nothing around it was written.
-std::vector<uint8_t> RunTile(int32_t nLevel, const STileCase& c, CSpecBuffer& spec, SImage& img,
-                             ImageStatus* pStatus) {
+std::vector<uint8_t> RunTile(int32_t nLevel, const STileCase& c, CSpecBuffer& spec, SImage& img, ImageStatus* pStatus) {
     const int32_t w = std::min(c.tile.nWidth, c.dst.nWidth - c.offset.nX);
     const int32_t h = std::min(c.tile.nHeight, c.dst.nHeight - c.offset.nY);
     const int32_t nDstStep = 3 * w + 7;
@@ -77,9 +76,8 @@ std::vector<uint8_t> RunTile(int32_t nLevel, const STileCase& c, CSpecBuffer& sp
     int32_t cbBuffer = 0;
     EXPECT_GE(g_apfnGetResizeBufferSize[nLevel + 1](spec.Buffer(), c.tile, 3, &cbBuffer), 0);
     CGuardedBuffer buffer((size_t)cbBuffer);
-    *pStatus = g_apfnResizeLinear[nLevel + 1](TileSource(img, spec.Spec(), c.offset), img.nStep, dst.First(),
-                                             nDstStep, c.offset, c.tile, c.nBorder, nullptr, spec.Buffer(),
-                                             buffer.Data());
+    *pStatus = g_apfnResizeLinear[nLevel + 1](TileSource(img, spec.Spec(), c.offset), img.nStep, dst.First(), nDstStep,
+                                              c.offset, c.tile, c.nBorder, nullptr, spec.Buffer(), buffer.Data());
     EXPECT_EQ(dst.ChangedCanary(0xEE), "");
     return dst.Rows();
 }
@@ -118,8 +116,10 @@ TEST(FloatTileLevels, EachGroupGivesIdenticalBytes) {
             ImageStatus status;
             const std::vector<uint8_t> abTile = RunTile(nLevel, c, spec, img, &status);
             std::vector<uint8_t>& abFirst = aabGroupFirst[IsFusedLevel(nLevel)];
-            if (abFirst.empty()) abFirst = abTile;
-            else EXPECT_EQ(abTile, abFirst) << c.pszName << " level " << nLevel;
+            if (abFirst.empty())
+                abFirst = abTile;
+            else
+                EXPECT_EQ(abTile, abFirst) << c.pszName << " level " << nLevel;
         }
     }
 }

@@ -47,15 +47,26 @@ void CheckFloors(T (*pfnFloor)(T), const SFloorCase<T> (&aCases)[N]) {
 class ResizeFloor : public LevelTest {};
 
 TEST_P(ResizeFloor, KnownValuesInEveryRoundingMode) {
-    const double d51 = 2251799813685248.0;  // 2^51
+    const double d51 = 2251799813685248.0; // 2^51
     const double inf = std::numeric_limits<double>::infinity();
-    const SFloorCase<double> kDoubles[] = {
-        {-0.0, -0.0}, {0.0, 0.0}, {-0.25, -1.0}, {0.75, 0.0}, {d51 + 0.5, d51}, {-(d51 + 0.5), -(d51 + 1)},
-        {-3.0, -3.0}, {2.5, 2.0}, {-2.5, -3.0}, {1e300, 1e300}, {4503599627370495.5, 4503599627370495.0},
-        {-1e-310, -1.0}, {inf, inf}, {-inf, -inf}};
+    const SFloorCase<double> kDoubles[] = {{-0.0, -0.0},
+                                           {0.0, 0.0},
+                                           {-0.25, -1.0},
+                                           {0.75, 0.0},
+                                           {d51 + 0.5, d51},
+                                           {-(d51 + 0.5), -(d51 + 1)},
+                                           {-3.0, -3.0},
+                                           {2.5, 2.0},
+                                           {-2.5, -3.0},
+                                           {1e300, 1e300},
+                                           {4503599627370495.5, 4503599627370495.0},
+                                           {-1e-310, -1.0},
+                                           {inf, inf},
+                                           {-inf, -inf}};
     CheckFloors(g_aResizeKernels[Level()].pfnFloorDouble, kDoubles);
-    const SFloorCase<float> kFloats[] = {{-1.5f, -2.0f}, {8388607.5f, 8388607.0f}, {-0.0f, -0.0f}, {-0.5f, -1.0f},
-                                         {0.5f, 0.0f},   {-1.0f, -1.0f},           {1e20f, 1e20f}, {-8388607.5f, -8388608.0f}};
+    const SFloorCase<float> kFloats[] = {
+        {-1.5f, -2.0f}, {8388607.5f, 8388607.0f}, {-0.0f, -0.0f}, {-0.5f, -1.0f},
+        {0.5f, 0.0f},   {-1.0f, -1.0f},           {1e20f, 1e20f}, {-8388607.5f, -8388608.0f}};
     CheckFloors(g_aResizeKernels[Level()].pfnFloorFloat, kFloats);
 }
 

@@ -43,9 +43,9 @@ TEST_P(ResizeLevels, RandomImagesTilesAndBordersMatchTheReference) {
             offset = {uniform(0, DW - 1), uniform(0, DH - 1)};
             size = {uniform(1, DW + 3), uniform(1, DH + 3)};
         }
-        SCOPED_TRACE(testing::Message() << W << "x" << H << " -> " << DW << "x" << DH << " border " << nBorder << " tile "
-                                        << offset.nX << "," << offset.nY << " " << size.nWidth << "x" << size.nHeight
-                                        << (bBottomUp ? " bottom-up" : ""));
+        SCOPED_TRACE(testing::Message() << W << "x" << H << " -> " << DW << "x" << DH << " border " << nBorder
+                                        << " tile " << offset.nX << "," << offset.nY << " " << size.nWidth << "x"
+                                        << size.nHeight << (bBottomUp ? " bottom-up" : ""));
         CSpecBuffer record(Level(), {W, H}, {DW, DH});
         const SResizeSpec& spec = record.Spec();
         const int32_t w = std::min(size.nWidth, DW - offset.nX), h = std::min(size.nHeight, DH - offset.nY);
@@ -71,9 +71,8 @@ TEST_P(ResizeLevels, NoByteOutsideTheSourceRowsIsRead) {
     // Widths around every vector step, reductions and enlargements; each row's pixels sit
     // right before, or right after, an inaccessible page; rows top-down and bottom-up.
     const SImageSize kCases[][2] = {
-        {{1920, 12}, {8, 8}},   {{1920, 20}, {960, 10}}, {{37, 9}, {16, 7}},  {{37, 9}, {53, 11}},
-        {{2, 2}, {8, 8}},       {{3, 5}, {35, 4}},       {{250, 4}, {33, 3}}, {{129, 3}, {128, 5}},
-        {{64, 6}, {17, 31}},    {{5, 7}, {64, 3}}};
+        {{1920, 12}, {8, 8}}, {{1920, 20}, {960, 10}}, {{37, 9}, {16, 7}},   {{37, 9}, {53, 11}}, {{2, 2}, {8, 8}},
+        {{3, 5}, {35, 4}},    {{250, 4}, {33, 3}},     {{129, 3}, {128, 5}}, {{64, 6}, {17, 31}}, {{5, 7}, {64, 3}}};
     for (const auto& c : kCases) {
         const SImageSize src = c[0], dst = c[1];
         CSpecBuffer record(Level(), src, dst);
@@ -81,9 +80,10 @@ TEST_P(ResizeLevels, NoByteOutsideTheSourceRowsIsRead) {
         ASSERT_EQ(g_apfnGetResizeBufferSize[Level() + 1](record.Buffer(), dst, 3, &cbWork), IMG_OK);
         for (int nLayout = 0; nLayout < 4; ++nLayout) {
             const bool bFlushEnd = nLayout & 1, bBottomUp = nLayout & 2;
-            SCOPED_TRACE(testing::Message() << src.nWidth << "x" << src.nHeight << " -> " << dst.nWidth << "x"
-                                            << dst.nHeight << (bFlushEnd ? " rows end at a guard" : " rows start at a guard")
-                                            << (bBottomUp ? " bottom-up" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << src.nWidth << "x" << src.nHeight << " -> " << dst.nWidth << "x" << dst.nHeight
+                         << (bFlushEnd ? " rows end at a guard" : " rows start at a guard")
+                         << (bBottomUp ? " bottom-up" : ""));
             CGuardedRows guarded(3 * src.nWidth, src.nHeight, bFlushEnd, bBottomUp);
             SImage copy(src.nWidth, src.nHeight);
             for (int32_t y = 0; y < src.nHeight; ++y)
@@ -92,8 +92,9 @@ TEST_P(ResizeLevels, NoByteOutsideTheSourceRowsIsRead) {
             CGuardedBuffer work((size_t)cbWork);
             std::vector<uint8_t> abDst((size_t)dst.nWidth * dst.nHeight * 3);
             for (int32_t nBorder : {1, 3}) {
-                ASSERT_EQ(g_apfnResizeLinear[Level() + 1](guarded.Origin(), guarded.Step(), abDst.data(), 3 * dst.nWidth,
-                                                          {0, 0}, dst, nBorder, nullptr, record.Buffer(), work.Data()),
+                ASSERT_EQ(g_apfnResizeLinear[Level() + 1](guarded.Origin(), guarded.Step(), abDst.data(),
+                                                          3 * dst.nWidth, {0, 0}, dst, nBorder, nullptr,
+                                                          record.Buffer(), work.Data()),
                           IMG_OK);
                 EXPECT_EQ(abDst, ReferenceResize(record.Spec(), copy, {0, 0}, dst.nWidth, dst.nHeight, nBorder));
             }
@@ -104,7 +105,7 @@ TEST_P(ResizeLevels, NoByteOutsideTheSourceRowsIsRead) {
 // Kernel values that show the arithmetic: exact copies, the two-step rounding, saturation.
 TEST_P(ResizeLevels, RowKernelsOnKnownValues) {
     const SResizeKernels& kernels = g_aResizeKernels[Level()];
-    const int32_t nCols = 21;  // every step width and a tail
+    const int32_t nCols = 21; // every step width and a tail
     std::vector<uint8_t> abRow(3 * (nCols + 1));
     for (size_t i = 0; i < abRow.size(); ++i) abRow[i] = (uint8_t)(i * 29 + 5);
     std::vector<int32_t> anOffset(nCols);
@@ -172,7 +173,8 @@ TEST_P(ResizeLevels, RowKernelsMatchTheScalarFormulasOnRandomRows) {
         for (int32_t j = 0; j < nCols; ++j)
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(asUpper[3 * j + c], (abRow[anOffset[j] + c] * asPairs[2 * j] +
-                                               abRow[anOffset[j] + 3 + c] * asPairs[2 * j + 1] + 128) >> 8)
+                                               abRow[anOffset[j] + 3 + c] * asPairs[2 * j + 1] + 128) >>
+                                                  8)
                     << "column " << j;
         for (int16_t& v : asLower) v = (int16_t)(rng() % 16321);
         const uint16_t fy = (uint16_t)(rng() % 16385);
@@ -225,7 +227,8 @@ TEST(ResizeInterior, EachSourceRowIsFilteredOnceAndRowsComeOutRight) {
             for (int c = 0; c < 3; ++c) {
                 auto hx = [&](int32_t y) {
                     return (src.At(anColumnOffset[k] / 3, y, c) * asPairs[2 * k] +
-                            src.At(anColumnOffset[k] / 3 + 1, y, c) * asPairs[2 * k + 1] + 128) >> 8;
+                            src.At(anColumnOffset[k] / 3 + 1, y, c) * asPairs[2 * k + 1] + 128) >>
+                           8;
                 };
                 const int32_t y = anRowIndex[i], fy = asRowWeight[i];
                 EXPECT_EQ(abDst[i * 9 + 3 * k + c], (hx(y) * (16384 - fy) + hx(y + 1) * fy + 524288) >> 20)

@@ -10,10 +10,10 @@ namespace korlan {
 namespace {
 
 using resize_test::CSpecBuffer;
-using testing_support::LevelTest;
 using resize_test::ReadTile;
 using resize_test::ReferenceResize;
 using resize_test::SImage;
+using testing_support::LevelTest;
 
 constexpr uint8_t kCanary = 0xA5;
 
@@ -24,8 +24,10 @@ struct SOutputs {
     SOutputs(int32_t w, int32_t h) : nStep(3 * w + 7), abDst((size_t)nStep * h, kCanary), abWork(4096, kCanary) {}
     uint8_t* Tile(SImagePoint offset) { return abDst.data() + (size_t)offset.nY * nStep + 3 * offset.nX; }
     bool Untouched() const {
-        for (uint8_t b : abDst) if (b != kCanary) return false;
-        for (uint8_t b : abWork) if (b != kCanary) return false;
+        for (uint8_t b : abDst)
+            if (b != kCanary) return false;
+        for (uint8_t b : abWork)
+            if (b != kCanary) return false;
         return true;
     }
 };
@@ -53,8 +55,8 @@ struct SCheckCase {
     int32_t nBorder;
     SImagePoint offset;
     SImageSize size;
-    std::function<void(SResizeSpec&)> fnEditRecord;  // null: the record as built
-    int nNull;                                       // 0 none, 1 src, 2 dst, 3 spec, 4 buffer, 5 no record
+    std::function<void(SResizeSpec&)> fnEditRecord; // null: the record as built
+    int nNull;                                      // 0 none, 1 src, 2 dst, 3 spec, 4 buffer, 5 no record
     ImageStatus status;
 };
 
@@ -78,15 +80,44 @@ TEST_P(ResizeLinearChecks, EveryRefusalInItsOrderLeavesTheOutputsUntouched) {
         {"OffsetPastWidth", 1, {8, 0}, {8, 8}, nullptr, 0, IMG_ERR_OFFSET},
         {"NegativeOffset", 1, {0, -1}, {8, 8}, nullptr, 0, IMG_ERR_OFFSET},
         {"Antialias", 1, {0, 0}, {8, 8}, [](SResizeSpec& s) { s.bAntialias = 1; }, 0, IMG_ERR_MODE},
-        {"AntialiasBeforeKind", 1, {0, 0}, {8, 8}, [](SResizeSpec& s) { s.bAntialias = 1; s.nInterpolation = 1; }, 0,
+        {"AntialiasBeforeKind",
+         1,
+         {0, 0},
+         {8, 8},
+         [](SResizeSpec& s) {
+             s.bAntialias = 1;
+             s.nInterpolation = 1;
+         },
+         0,
          IMG_ERR_MODE},
         {"NotLinear", 1, {0, 0}, {8, 8}, [](SResizeSpec& s) { s.nInterpolation = 1; }, 0, IMG_ERR_BAD_SPEC},
-        {"FloatWeightsWithoutTables", 1, {0, 0}, {8, 8}, [](SResizeSpec& s) { s.bIntegerWeights = 0; }, 0,
+        {"FloatWeightsWithoutTables",
+         1,
+         {0, 0},
+         {8, 8},
+         [](SResizeSpec& s) { s.bIntegerWeights = 0; },
+         0,
          IMG_ERR_BAD_SPEC},
-        {"FloatWeightsWithoutRowTable", 3, {0, 0}, {16, 16},
-         [](SResizeSpec& s) { s.bIntegerWeights = 2; s.axisX.pfWeight = afWeights; }, 0, IMG_ERR_BAD_SPEC},
-        {"FloatWeightsWithoutColumnTable", 0xF0, {0, 0}, {8, 8},
-         [](SResizeSpec& s) { s.bIntegerWeights = -1; s.axisY.pfWeightAlt = afWeights; }, 0, IMG_ERR_BAD_SPEC},
+        {"FloatWeightsWithoutRowTable",
+         3,
+         {0, 0},
+         {16, 16},
+         [](SResizeSpec& s) {
+             s.bIntegerWeights = 2;
+             s.axisX.pfWeight = afWeights;
+         },
+         0,
+         IMG_ERR_BAD_SPEC},
+        {"FloatWeightsWithoutColumnTable",
+         0xF0,
+         {0, 0},
+         {8, 8},
+         [](SResizeSpec& s) {
+             s.bIntegerWeights = -1;
+             s.axisY.pfWeightAlt = afWeights;
+         },
+         0,
+         IMG_ERR_BAD_SPEC},
     };
     const SImage src = WorkedSource();
     for (const SCheckCase& c : kCases) {
@@ -95,7 +126,9 @@ TEST_P(ResizeLinearChecks, EveryRefusalInItsOrderLeavesTheOutputsUntouched) {
         if (c.fnEditRecord) c.fnEditRecord(record.Spec());
         std::vector<uint8_t> abNoRecord(1024, 0);
         SOutputs out(8, 8);
-        const SResizeSpec* pSpec = c.nNull == 3 ? nullptr : c.nNull == 5 ? (SResizeSpec*)abNoRecord.data() : record.Buffer();
+        const SResizeSpec* pSpec = c.nNull == 3   ? nullptr
+                                   : c.nNull == 5 ? (SResizeSpec*)abNoRecord.data()
+                                                  : record.Buffer();
         EXPECT_EQ(Run(c.nNull == 1 ? nullptr : src.pOrigin, c.nNull == 2 ? nullptr : out.abDst.data(), c.offset, c.size,
                       c.nBorder, pSpec, c.nNull == 4 ? nullptr : out.abWork.data(), src.nStep, out.nStep),
                   c.status);
@@ -104,16 +137,14 @@ TEST_P(ResizeLinearChecks, EveryRefusalInItsOrderLeavesTheOutputsUntouched) {
 }
 
 // Expected tiles of the worked example; -1 marks interior pixels, checked against the reference.
-const int kReplicate[8][8] = {
-    {0, 0, 20, 60, 100, 140, 160, 160},       {0, 0, 20, 60, 100, 140, 160, 160},
-    {10, 10, -1, -1, -1, -1, 170, 170},       {30, 30, -1, -1, -1, -1, 190, 190},
-    {50, 50, -1, -1, -1, -1, 210, 210},       {70, 70, -1, -1, -1, -1, 230, 230},
-    {80, 80, 100, 140, 180, 220, 240, 240},   {80, 80, 100, 140, 180, 220, 240, 240}};
-const int kReflect[8][8] = {
-    {90, 50, 50, 90, 130, 170, 170, 130},     {70, 30, 30, 70, 110, 150, 150, 110},
-    {70, 30, -1, -1, -1, -1, 150, 110},       {90, 50, -1, -1, -1, -1, 170, 130},
-    {110, 70, -1, -1, -1, -1, 190, 150},      {130, 90, -1, -1, -1, -1, 210, 170},
-    {130, 90, 90, 130, 170, 210, 210, 170},   {110, 70, 70, 110, 150, 190, 190, 150}};
+const int kReplicate[8][8] = {{0, 0, 20, 60, 100, 140, 160, 160},     {0, 0, 20, 60, 100, 140, 160, 160},
+                              {10, 10, -1, -1, -1, -1, 170, 170},     {30, 30, -1, -1, -1, -1, 190, 190},
+                              {50, 50, -1, -1, -1, -1, 210, 210},     {70, 70, -1, -1, -1, -1, 230, 230},
+                              {80, 80, 100, 140, 180, 220, 240, 240}, {80, 80, 100, 140, 180, 220, 240, 240}};
+const int kReflect[8][8] = {{90, 50, 50, 90, 130, 170, 170, 130},   {70, 30, 30, 70, 110, 150, 150, 110},
+                            {70, 30, -1, -1, -1, -1, 150, 110},     {90, 50, -1, -1, -1, -1, 170, 130},
+                            {110, 70, -1, -1, -1, -1, 190, 150},    {130, 90, -1, -1, -1, -1, 210, 170},
+                            {130, 90, 90, 130, 170, 210, 210, 170}, {110, 70, 70, 110, 150, 190, 190, 150}};
 
 TEST_P(ResizeLinearChecks, WorkedBordersOnTheWholeTileAndAnOffsetTile) {
     const SImage src = WorkedSource();
@@ -127,7 +158,7 @@ TEST_P(ResizeLinearChecks, WorkedBordersOnTheWholeTileAndAnOffsetTile) {
             SCOPED_TRACE(testing::Message() << "border " << kind.nBorder << " offset " << offset.nX);
             const SImageSize size{8 - offset.nX, 8 - offset.nY};
             SOutputs out(8, 8);
-            const uint8_t bMarker = 0x5A;  // pBorderValue is never read
+            const uint8_t bMarker = 0x5A; // pBorderValue is never read
             ASSERT_EQ(g_apfnResizeLinear[Level() + 1](src.pOrigin, src.nStep, out.Tile(offset), out.nStep, offset, size,
                                                       kind.nBorder, &bMarker, record.Buffer(), out.abWork.data()),
                       IMG_OK);
@@ -192,7 +223,7 @@ TEST_P(ResizeLinearChecks, SameSizeIsACopy) {
 }
 
 TEST_P(ResizeLinearChecks, AllBordersInMemoryComputeTheWholeTileAsInterior) {
-    SImage src(5, 4, 1);  // one readable pixel all around
+    SImage src(5, 4, 1); // one readable pixel all around
     for (size_t i = 0; i < src.abData.size(); ++i) src.abData[i] = (uint8_t)(i * 53 + 3);
     CSpecBuffer record(Level(), {5, 4}, {11, 9});
     for (int32_t nBorder : {0xF0, 0xF1, 0xF3, 0xF4}) {
@@ -201,7 +232,8 @@ TEST_P(ResizeLinearChecks, AllBordersInMemoryComputeTheWholeTileAsInterior) {
         ASSERT_EQ(g_apfnResizeLinear[Level() + 1](src.pOrigin, src.nStep, out.abDst.data(), out.nStep, {0, 0}, {11, 9},
                                                   nBorder, nullptr, record.Buffer(), out.abWork.data()),
                   IMG_OK);
-        EXPECT_EQ(ReadTile(out.abDst.data(), out.nStep, 11, 9), ReferenceResize(record.Spec(), src, {0, 0}, 11, 9, 0xF0));
+        EXPECT_EQ(ReadTile(out.abDst.data(), out.nStep, 11, 9),
+                  ReferenceResize(record.Spec(), src, {0, 0}, 11, 9, 0xF0));
     }
 }
 

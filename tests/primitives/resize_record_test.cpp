@@ -16,7 +16,7 @@ struct SSpecSizeCase {
     SImageSize src, dst;
     int32_t nInterpolation, bAntialias;
     ImageStatus status;
-    int32_t cbSpecLevel0, cbSpecOthers, cbInit;  // meaningful when the status has outputs
+    int32_t cbSpecLevel0, cbSpecOthers, cbInit; // meaningful when the status has outputs
 };
 
 const SSpecSizeCase kSpecSizeCases[] = {
@@ -39,8 +39,15 @@ const SSpecSizeCase kSpecSizeCases[] = {
     {"FourTap", {10, 10}, {8, 8}, 6, 0, IMG_OK, 256 + 4 * (128 + 128) + 400, 256 + 4 * (128 + 128) + 400, 320},
     {"SixTap", {10, 10}, {8, 8}, 16, 0, IMG_OK, 256 + 4 * (224 + 224) + 400, 256 + 4 * (224 + 224) + 400, 320},
     {"LinearAntialiasMixed", {100, 100}, {200, 50}, 2, 1, IMG_OK, 4752, 5552, 2368},
-    {"LinearAntialiasReducing", {100, 100}, {50, 50}, 2, 1, IMG_OK,
-     1600 + 1600 + 4 * 128 + 400, 1600 + 1600 + 4 * 128 + 400, 8 * 128 + 64},
+    {"LinearAntialiasReducing",
+     {100, 100},
+     {50, 50},
+     2,
+     1,
+     IMG_OK,
+     1600 + 1600 + 4 * 128 + 400,
+     1600 + 1600 + 4 * 128 + 400,
+     8 * 128 + 64},
     {"LinearOverflow", {2, 2}, {268435456, 1}, 2, 0, IMG_ERR_OVERFLOW, 0, 0, 0},
     {"AntialiasTapsBeyond32Bits", {2000000000, 4}, {1, 4}, 16, 1, IMG_ERR_OVERFLOW, 0, 0, 0},
 };
@@ -218,12 +225,13 @@ TEST(ResizeRecordLevels, RecordsAgreeWithExactArithmeticAndAcrossLevels) {
     for (int iCase = 0; iCase < 300; ++iCase) {
         const SImageSize src{size(rng), size(rng)};
         const SImageSize dst{iCase % 3 == 0 ? 8 : size(rng), iCase % 3 == 0 ? 8 : size(rng)};
-        SCOPED_TRACE(testing::Message() << src.nWidth << "x" << src.nHeight << " -> " << dst.nWidth << "x" << dst.nHeight);
+        SCOPED_TRACE(testing::Message() << src.nWidth << "x" << src.nHeight << " -> " << dst.nWidth << "x"
+                                        << dst.nHeight);
         CSpecBuffer reference(0, src, dst);
         for (const SResizeAxis* pAxis : {&reference.Spec().axisX, &reference.Spec().axisY}) {
             const bool bPairs = pAxis == &reference.Spec().axisX;
             const int32_t D = pAxis->nDstReduced;
-            const bool bExactRatio = (D & (D - 1)) == 0;  // power of two
+            const bool bExactRatio = (D & (D - 1)) == 0; // power of two
             for (int32_t i = 0; i < pAxis->nDstSize; ++i) {
                 int32_t nIndex;
                 int64_t nFraction;

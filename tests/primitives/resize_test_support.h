@@ -43,16 +43,17 @@ private:
 /// A B,G,R image with a margin of pixels around it that the in-memory flags may read.
 struct SImage {
     int32_t nWidth = 0, nHeight = 0, nMargin = 0;
-    int32_t nStep = 0;           // bytes between rows; negative stores the rows bottom-up
+    int32_t nStep = 0; // bytes between rows; negative stores the rows bottom-up
     std::vector<uint8_t> abData;
-    uint8_t* pOrigin = nullptr;  // pixel (0, 0)
+    uint8_t* pOrigin = nullptr; // pixel (0, 0)
 
     SImage(int32_t w, int32_t h, int32_t nMarginPixels = 0, bool bBottomUp = false, int32_t nPad = 5)
         : nWidth(w), nHeight(h), nMargin(nMarginPixels) {
         const int32_t nRowBytes = 3 * (w + 2 * nMarginPixels) + nPad;
         abData.resize((size_t)nRowBytes * (h + 2 * nMarginPixels));
         nStep = bBottomUp ? -nRowBytes : nRowBytes;
-        uint8_t* pFirstRow = bBottomUp ? abData.data() + (size_t)nRowBytes * (h + 2 * nMarginPixels - 1) : abData.data();
+        uint8_t* pFirstRow =
+            bBottomUp ? abData.data() + (size_t)nRowBytes * (h + 2 * nMarginPixels - 1) : abData.data();
         pOrigin = pFirstRow + (intptr_t)nMarginPixels * nStep + 3 * nMarginPixels;
     }
     uint8_t* Pixel(int32_t x, int32_t y) { return pOrigin + (intptr_t)y * nStep + 3 * x; }
@@ -63,8 +64,8 @@ inline uint32_t ReferenceRoundQ14(uint32_t e) { return (e + ((e >> 14) & 1) + 81
 
 /// The tile of a resize, computed pixel by pixel from the record, the border kind and the
 /// source; w x h x 3 bytes, rows packed.
-inline std::vector<uint8_t> ReferenceResize(const SResizeSpec& spec, const SImage& img, SImagePoint offset,
-                                            int32_t w, int32_t h, int32_t nBorder) {
+inline std::vector<uint8_t> ReferenceResize(const SResizeSpec& spec, const SImage& img, SImagePoint offset, int32_t w,
+                                            int32_t h, int32_t nBorder) {
     const SResizeAxis& ax = spec.axisX;
     const SResizeAxis& ay = spec.axisY;
     const int32_t W = ax.nSrcSize, H = ay.nSrcSize;
@@ -85,16 +86,20 @@ inline std::vector<uint8_t> ReferenceResize(const SResizeSpec& spec, const SImag
             const bool bRight = !bAllInMemory && xi >= W - 1 && !bRightMem;
             // Horizontal taps as the bands choose them.
             int32_t t0 = xi, t1 = xi + 1;
-            if (bLeft) t0 = bReflect ? 1 : 0, t1 = 0;
-            else if (bRight) t0 = W - 1, t1 = bReflect ? W - 2 : W - 1;
+            if (bLeft)
+                t0 = bReflect ? 1 : 0, t1 = 0;
+            else if (bRight)
+                t0 = W - 1, t1 = bReflect ? W - 2 : W - 1;
             uint8_t* pOut = &out[((size_t)j * w + k) * 3];
             for (int ch = 0; ch < 3; ++ch) {
                 auto hx = [&](int32_t y) { return ReferenceRoundQ14(a0 * img.At(t0, y, ch) + a1 * img.At(t1, y, ch)); };
                 auto vy = [&](uint32_t u, uint32_t l) { return ReferenceRoundQ14((16384 - b) * u + b * l); };
                 uint32_t v;
                 if (bTop || bBottom) {
-                    if (!bReflect) v = hx(bTop ? 0 : H - 1);
-                    else v = bTop ? vy(hx(1), hx(0)) : vy(hx(H - 1), hx(H - 2));
+                    if (!bReflect)
+                        v = hx(bTop ? 0 : H - 1);
+                    else
+                        v = bTop ? vy(hx(1), hx(0)) : vy(hx(H - 1), hx(H - 2));
                 } else if (bLeft || bRight) {
                     if (!bReflect) {
                         const int32_t x = bLeft ? 0 : W - 1;

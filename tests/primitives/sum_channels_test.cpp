@@ -50,19 +50,19 @@ TEST_P(SumChannelsAtLevel, ArgumentChecksRunInOrderAndLeaveTheSumsAlone) {
         ImageStatus expected;
     };
     const SCase aCases[] = {
-        {false, false, {0, 5}, IMG_ERR_SIZE},   {false, false, {5, 0}, IMG_ERR_SIZE},
-        {false, false, {-1, 5}, IMG_ERR_SIZE},  {false, false, {5, -1}, IMG_ERR_SIZE},
-        {false, false, {INT32_MIN, 1}, IMG_ERR_SIZE},
-        {true, false, {0, 5}, IMG_ERR_NULL_PTR}, {true, false, {5, -1}, IMG_ERR_NULL_PTR},
-        {true, false, {1, 1}, IMG_ERR_NULL_PTR}, {false, true, {-1, -1}, IMG_ERR_NULL_PTR},
-        {false, true, {1, 1}, IMG_ERR_NULL_PTR}, {true, true, {0, 0}, IMG_ERR_NULL_PTR},
+        {false, false, {0, 5}, IMG_ERR_SIZE},         {false, false, {5, 0}, IMG_ERR_SIZE},
+        {false, false, {-1, 5}, IMG_ERR_SIZE},        {false, false, {5, -1}, IMG_ERR_SIZE},
+        {false, false, {INT32_MIN, 1}, IMG_ERR_SIZE}, {true, false, {0, 5}, IMG_ERR_NULL_PTR},
+        {true, false, {5, -1}, IMG_ERR_NULL_PTR},     {true, false, {1, 1}, IMG_ERR_NULL_PTR},
+        {false, true, {-1, -1}, IMG_ERR_NULL_PTR},    {false, true, {1, 1}, IMG_ERR_NULL_PTR},
+        {true, true, {0, 0}, IMG_ERR_NULL_PTR},
     };
     for (const SCase& c : aCases) {
-        SCOPED_TRACE(testing::Message() << "roi " << c.roi.nWidth << "x" << c.roi.nHeight << " null src "
-                                        << c.bNullSrc << " null sums " << c.bNullSums);
+        SCOPED_TRACE(testing::Message() << "roi " << c.roi.nWidth << "x" << c.roi.nHeight << " null src " << c.bNullSrc
+                                        << " null sums " << c.bNullSums);
         double adSum[4] = {kCanary, kCanary, kCanary, kCanary};
         const ImageStatus status = g_apfnSumImageChannels[Level() + 1](c.bNullSrc ? nullptr : abPixels, 3, c.roi,
-                                                                      c.bNullSums ? nullptr : adSum);
+                                                                       c.bNullSums ? nullptr : adSum);
         EXPECT_EQ(status, c.expected);
         for (double d : adSum) EXPECT_EQ(d, kCanary);
     }
@@ -113,8 +113,7 @@ TEST_P(SumChannelsAtLevel, StepsOfAnySign) {
             SCOPED_TRACE(testing::Message() << "width " << nWidth << " step " << nStep);
             CGuardedRegion region(nStep, nRow, nHeight);
             testing_support::FillRandom(region.Lowest(), region.Size(), rng);
-            const std::array<uint64_t, 4> anExpected =
-                ReferenceChannelSums(region.First(), nStep, nWidth, nHeight, 3);
+            const std::array<uint64_t, 4> anExpected = ReferenceChannelSums(region.First(), nStep, nWidth, nHeight, 3);
             ExpectExactSums(SumAtLevel(Level(), region.First(), nStep, {nWidth, nHeight}), anExpected);
             if (nStep == 0) {
                 const std::array<uint64_t, 4> anRow = ReferenceChannelSums(region.First(), 0, nWidth, 1, 3);

@@ -32,9 +32,13 @@ struct SKernelKind {
 
 const SKernelKind kKernels[] = {
     {"Gray", 1, 1, {level0::SumGrayImage, level1::SumGrayImage, level2::SumGrayImage, level3::SumGrayImage}},
-    {"FourChannels", 4, 4,
+    {"FourChannels",
+     4,
+     4,
      {level0::SumImageChannels4, level1::SumImageChannels4, level2::SumImageChannels4, level3::SumImageChannels4}},
-    {"FourNoAlpha", 4, 3,
+    {"FourNoAlpha",
+     4,
+     3,
      {level0::SumImageChannels4NoAlpha, level1::SumImageChannels4NoAlpha, level2::SumImageChannels4NoAlpha,
       level3::SumImageChannels4NoAlpha}},
 };

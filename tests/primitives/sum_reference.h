@@ -8,8 +8,8 @@ namespace korlan {
 namespace testing_support {
 
 /// Sum of byte k of every nBytesPerPixel-byte pixel (k < nBytesPerPixel), rows at pSrc + r * nStep.
-inline std::array<uint64_t, 4> ReferenceChannelSums(const uint8_t* pSrc, int32_t nStep, int32_t nWidth,
-                                                    int32_t nHeight, int nBytesPerPixel) {
+inline std::array<uint64_t, 4> ReferenceChannelSums(const uint8_t* pSrc, int32_t nStep, int32_t nWidth, int32_t nHeight,
+                                                    int nBytesPerPixel) {
     std::array<uint64_t, 4> anSums{};
     for (int32_t r = 0; r < nHeight; ++r) {
         const uint8_t* p = pSrc + int64_t(r) * nStep;

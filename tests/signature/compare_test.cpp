@@ -13,9 +13,9 @@
 namespace korlan {
 namespace {
 
+using test::kMeanBlue;
 using test::ReferenceCompareSignatures;
 using test::STestSignature;
-using test::kMeanBlue;
 
 double Compare(const STestSignature& a, const STestSignature& b, int32_t nMaxShift) {
     return CompareSignatures(a.Data(), a.Bytes(), b.Data(), b.Bytes(), nMaxShift);
@@ -109,16 +109,14 @@ TEST(CompareSignatures, BytesBeyondTheLastWholeSecondAreIgnored) {
     std::memcpy(tailed.Cells(), whole.Data(), whole.Bytes());
     for (int32_t i = 0; i < 25; ++i) tailed.Cells()[3 * 385 + i] = 1000000 + i;
     EXPECT_EQ(Compare(whole, tailed, 0), 0.0);
-    EXPECT_EQ(Bits(Compare(whole, tailed, 2)), Bits(ReferenceCompareSignatures(whole.Data(), whole.Bytes(),
-                                                                            tailed.Data(), tailed.Bytes(), 2)));
+    EXPECT_EQ(Bits(Compare(whole, tailed, 2)),
+              Bits(ReferenceCompareSignatures(whole.Data(), whole.Bytes(), tailed.Data(), tailed.Bytes(), 2)));
 }
 
 // The largest bound tries every shift that can pair a second, down to the extreme ones (the
 // last second of one signature against the first of the other), and returns at once.
 TEST(CompareSignatures, LargestBoundEqualsTheLongerLength) {
-    const struct {
-        int32_t nSecondA, nSecondB;
-    } aExtremes[] = {{0, 13}, {8, 0}};
+    const struct { int32_t nSecondA, nSecondB; } aExtremes[] = {{0, 13}, {8, 0}};
     for (const auto& extreme : aExtremes) {
         SCOPED_TRACE(testing::Message() << "A second " << extreme.nSecondA << ", B second " << extreme.nSecondB);
         std::mt19937 rng(11);
@@ -184,23 +182,22 @@ TEST_P(CompareMatchesReference, OnRandomBlobs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blobs, CompareMatchesReference,
-    testing::Values(
-        SRandomCase{"ComputedRange", 37, 23, 0, 0, 255, 0.1, 40, 0},
-        SRandomCase{"ComputedRangeSmallBound", 50, 50, 700, 0, 255, 0.3, 3, 0},
-        SRandomCase{"ComputedRangeNear", 20, 31, 0, 0, 255, 0.1, 31, 30},
-        // Long enough to be paired in several tiles of each signature.
-        SRandomCase{"SeveralTiles", 150, 201, 0, 0, 255, 0.1, 210, 0},
-        SRandomCase{"SeveralTilesNarrowBound", 200, 170, 0, 0, 255, 0.1, 70, 0},
-        // The widest values whose differences stay exact in 32-bit integer totals, and beyond.
-        SRandomCase{"PackedLimits", 12, 17, 0, -1024, 1023, 0.1, 20, 0},
-        SRandomCase{"JustBeyondPackedLimits", 12, 17, 0, -1025, 1024, 0.1, 20, 0},
-        SRandomCase{"JustBeyondPackedLimitsNear", 12, 17, 0, -1025, 1024, 0.1, 20, 20},
-        // Loaded blobs may hold anything.
-        SRandomCase{"AnyInt32", 12, 17, 3, INT32_MIN, INT32_MAX, 0.1, 20, 0},
-        SRandomCase{"AnyInt32Near", 12, 17, 3, INT32_MIN, INT32_MAX, 0.1, 20, 40},
-        SRandomCase{"AnyInt32NearMostlyGaps", 30, 25, 0, INT32_MIN, INT32_MAX, 0.5, 35, 40},
-        // Means at the top of the range whose neighbours in B wrap round to the bottom.
-        SRandomCase{"WrappingNear", 12, 17, 0, INT32_MAX - 40, INT32_MAX, 0.1, 20, 40}),
+    testing::Values(SRandomCase{"ComputedRange", 37, 23, 0, 0, 255, 0.1, 40, 0},
+                    SRandomCase{"ComputedRangeSmallBound", 50, 50, 700, 0, 255, 0.3, 3, 0},
+                    SRandomCase{"ComputedRangeNear", 20, 31, 0, 0, 255, 0.1, 31, 30},
+                    // Long enough to be paired in several tiles of each signature.
+                    SRandomCase{"SeveralTiles", 150, 201, 0, 0, 255, 0.1, 210, 0},
+                    SRandomCase{"SeveralTilesNarrowBound", 200, 170, 0, 0, 255, 0.1, 70, 0},
+                    // The widest values whose differences stay exact in 32-bit integer totals, and beyond.
+                    SRandomCase{"PackedLimits", 12, 17, 0, -1024, 1023, 0.1, 20, 0},
+                    SRandomCase{"JustBeyondPackedLimits", 12, 17, 0, -1025, 1024, 0.1, 20, 0},
+                    SRandomCase{"JustBeyondPackedLimitsNear", 12, 17, 0, -1025, 1024, 0.1, 20, 20},
+                    // Loaded blobs may hold anything.
+                    SRandomCase{"AnyInt32", 12, 17, 3, INT32_MIN, INT32_MAX, 0.1, 20, 0},
+                    SRandomCase{"AnyInt32Near", 12, 17, 3, INT32_MIN, INT32_MAX, 0.1, 20, 40},
+                    SRandomCase{"AnyInt32NearMostlyGaps", 30, 25, 0, INT32_MIN, INT32_MAX, 0.5, 35, 40},
+                    // Means at the top of the range whose neighbours in B wrap round to the bottom.
+                    SRandomCase{"WrappingNear", 12, 17, 0, INT32_MAX - 40, INT32_MAX, 0.1, 20, 40}),
     [](const testing::TestParamInfo<SRandomCase>& info) { return info.param.pszName; });
 
 // The largest total the integer path may meet: every difference 2047, in the first of 60

@@ -95,8 +95,10 @@ std::set<std::string> ExportedSymbols(const std::string& library) {
     while (std::fgets(szLine, sizeof szLine, pPipe)) {
         std::istringstream line(szLine);
         std::string address, type, name;
-        if (line >> address >> type >> name) symbols.insert(name);
-        else ADD_FAILURE() << "unexpected nm output: " << szLine;
+        if (line >> address >> type >> name)
+            symbols.insert(name);
+        else
+            ADD_FAILURE() << "unexpected nm output: " << szLine;
     }
     EXPECT_EQ(pclose(pPipe), 0) << "nm failed on " << library;
     return symbols;

@@ -27,8 +27,7 @@ std::vector<uint8_t> Pattern(size_t cb, uint8_t nSeed) {
 }
 
 // A record whose blob the library may release, as after a computation.
-SVideoSignature RecordWithBlob(const std::vector<uint8_t>& blob, int32_t nWidth, int32_t nHeight,
-                               int32_t nDuration) {
+SVideoSignature RecordWithBlob(const std::vector<uint8_t>& blob, int32_t nWidth, int32_t nHeight, int32_t nDuration) {
     SVideoSignature video;
     SignVideoInit(&video, 5, 6);
     video.pbData = new uint8_t[blob.size()];

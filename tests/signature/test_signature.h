@@ -39,8 +39,10 @@ struct STestSignature {
         for (int32_t& n : m_anCells) n = value(rng);
         std::bernoulli_distribution gap(dGapShare);
         for (int32_t s = 0; s < m_nSeconds; ++s)
-            if (gap(rng)) Count(s) = 0;
-            else if (Count(s) == 0) Count(s) = 1;
+            if (gap(rng))
+                Count(s) = 0;
+            else if (Count(s) == 0)
+                Count(s) = 1;
     }
 
     const int32_t* Data() const { return m_anCells.data(); }

@@ -38,8 +38,11 @@ TEST_P(DirectShowCodec, DecodesTheWindowOfTheVideoStream) {
 }
 
 std::vector<SCodecCase> CodecCases() {
-    std::vector<SCodecCase> cases = {{"dshow_av.mp4", 162, 120}, {"dshow_video.mkv", 96, 64}, {"h264.mp4", 200, 112},
-                                     {"vp9.webm", 160, 90},      {"mjpeg.avi", 160, 120}};
+    std::vector<SCodecCase> cases = {{"dshow_av.mp4", 162, 120},
+                                     {"dshow_video.mkv", 96, 64},
+                                     {"h264.mp4", 200, 112},
+                                     {"vp9.webm", 160, 90},
+                                     {"mjpeg.avi", 160, 120}};
 #ifndef _WIN32
     // Wine's DirectShow connects no MPEG transport stream, and its GStreamer decoder crashes on
     // raw NV12 in NUT: these two inputs are left to our stand-in.

@@ -239,20 +239,20 @@ TEST_P(ConnectFiltersCases, TriesOutputPinsInTurnAndReleasesEveryPin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pins, ConnectFiltersCases,
-    ::testing::Values(
-        SConnectCase{"FirstRefusesNextAccepts",
-                     {{"a", PINDIR_OUTPUT}, {"b", PINDIR_OUTPUT}, {"c", PINDIR_OUTPUT}},
-                     {{"a", kRefusedA}},
-                     S_OK,
-                     {"a->in", "b->in"}},
-        SConnectCase{"SuccessCodeIsPassedOn", {{"a", PINDIR_OUTPUT}}, {{"a", S_FALSE}}, S_FALSE, {"a->in"}},
-        SConnectCase{"NoneAcceptsGivesTheLastRefusal",
-                     {{"a", PINDIR_OUTPUT}, {"x", PINDIR_INPUT}, {"b", PINDIR_OUTPUT}},
-                     {{"a", kRefusedA}, {"b", kRefusedB}},
-                     kRefusedB,
-                     {"a->in", "b->in"}},
-        SConnectCase{"NoOutputPinReportsSuccess", {{"x", PINDIR_INPUT}}, {}, S_OK, {}},
-        SConnectCase{"NoPinsAtAll", {}, {}, S_OK, {}}),
+    ::testing::Values(SConnectCase{"FirstRefusesNextAccepts",
+                                   {{"a", PINDIR_OUTPUT}, {"b", PINDIR_OUTPUT}, {"c", PINDIR_OUTPUT}},
+                                   {{"a", kRefusedA}},
+                                   S_OK,
+                                   {"a->in", "b->in"}},
+                      SConnectCase{
+                          "SuccessCodeIsPassedOn", {{"a", PINDIR_OUTPUT}}, {{"a", S_FALSE}}, S_FALSE, {"a->in"}},
+                      SConnectCase{"NoneAcceptsGivesTheLastRefusal",
+                                   {{"a", PINDIR_OUTPUT}, {"x", PINDIR_INPUT}, {"b", PINDIR_OUTPUT}},
+                                   {{"a", kRefusedA}, {"b", kRefusedB}},
+                                   kRefusedB,
+                                   {"a->in", "b->in"}},
+                      SConnectCase{"NoOutputPinReportsSuccess", {{"x", PINDIR_INPUT}}, {}, S_OK, {}},
+                      SConnectCase{"NoPinsAtAll", {}, {}, S_OK, {}}),
     [](const ::testing::TestParamInfo<SConnectCase>& info) { return info.param.pszName; });
 
 TEST_F(PinsTest, ConnectFiltersReportsWhatIsMissing) {

@@ -176,9 +176,9 @@ inline int32_t RunDirectShow(const WideString& path, SVideoSignature* pVideo, SC
     const int32_t bNoCancel = 0;
     const int32_t* pbCancel = options.pbCancel != nullptr ? options.pbCancel : &bNoCancel;
     t_pReport = pReport;
-    const int32_t nResult = SignVideoCalc(path.c_str(), pVideo, options.pszThumbnailPath, nullptr, options.bFast,
-                                          options.bNoCancelFlag ? nullptr : pbCancel, CollectProgress, pReport,
-                                          CollectLogLine);
+    const int32_t nResult =
+        SignVideoCalc(path.c_str(), pVideo, options.pszThumbnailPath, nullptr, options.bFast,
+                      options.bNoCancelFlag ? nullptr : pbCancel, CollectProgress, pReport, CollectLogLine);
     t_pReport = nullptr;
     return nResult;
 }
@@ -229,8 +229,7 @@ inline std::vector<WideString> CompleteRunLog(const WideString& path, bool bFast
                                    KORLAN_WIDE("SignVideoCalc: SAFE_RELEASE(pMediaFilter)\n")});
     }
     lines.insert(lines.end(),
-                 {KORLAN_WIDE("SignVideoCalc: ZeroMemory()\n"),
-                  KORLAN_WIDE("SignVideoCalc: GetConnectedMediaType()\n"),
+                 {KORLAN_WIDE("SignVideoCalc: ZeroMemory()\n"), KORLAN_WIDE("SignVideoCalc: GetConnectedMediaType()\n"),
                   KORLAN_WIDE("SignVideoCalc: reinterpret_cast<VIDEOINFOHEADER*>\n"),
                   KORLAN_WIDE("SignVideoCalc: memcpy(&m_Bih, &pVih->bmiHeader, sizeof(m_Bih))\n"),
                   KORLAN_WIDE("SignVideoCalc: mt.cbFormat!=0\n"),
@@ -238,10 +237,8 @@ inline std::vector<WideString> CompleteRunLog(const WideString& path, bool bFast
                               "reinterpret_cast<void**>(&m_pSeeking))\n"),
                   KORLAN_WIDE("SignVideoCalc: m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME)\n"),
                   KORLAN_WIDE("SignVideoCalc: m_pSeeking->GetDuration(&duration)\n"),
-                  KORLAN_WIDE("SignVideoCalc: Run()\n"),
-                  KORLAN_WIDE("SignVideoCalc: Waiting\n"),
-                  KORLAN_WIDE("SignVideoCalc: Stop()\n"),
-                  KORLAN_WIDE("SignVideoCalc: SAFE_RELEAASE(m_pSeeking)\n")});
+                  KORLAN_WIDE("SignVideoCalc: Run()\n"), KORLAN_WIDE("SignVideoCalc: Waiting\n"),
+                  KORLAN_WIDE("SignVideoCalc: Stop()\n"), KORLAN_WIDE("SignVideoCalc: SAFE_RELEAASE(m_pSeeking)\n")});
     return lines;
 }
 

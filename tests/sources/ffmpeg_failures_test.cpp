@@ -29,7 +29,7 @@ struct CHeldRecord : CRecord {
 
 struct SFailureCase {
     const char* pszName;
-    const char* pszFile;      // NULL passes no path
+    const char* pszFile;          // NULL passes no path
     const KorlanChar16* pwszLine; // after "[ERROR] [path] "; NULL for no line
 };
 
@@ -53,15 +53,14 @@ TEST_P(UnusableFiles, GiveResultZeroAndLeaveRecordAndStripAlone) {
     if (c.pwszLine == nullptr) {
         EXPECT_TRUE(report.lines.empty()) << testing::PrintToString(report.lines.front());
     } else {
-        EXPECT_EQ(report.lines, std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) + KORLAN_WIDE("] ") +
-                                                        c.pwszLine});
+        EXPECT_EQ(report.lines,
+                  std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) + KORLAN_WIDE("] ") + c.pwszLine});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableFiles,
-    testing::Values(SFailureCase{"NoPath", nullptr, nullptr},
-                    SFailureCase{"Missing", "no_such_file.mp4", nullptr},
+    testing::Values(SFailureCase{"NoPath", nullptr, nullptr}, SFailureCase{"Missing", "no_such_file.mp4", nullptr},
                     SFailureCase{"RandomBytes", "random.bin", nullptr},
                     SFailureCase{"AudioOnly", "audio_only.m4a", KORLAN_WIDE("Could not find video stream.\n")},
                     SFailureCase{"NoDecoder", "no_decoder.nut", KORLAN_WIDE("Could not find decoder (0).\n")},
@@ -114,7 +113,8 @@ TEST(Arguments, MissingRecordOrCancelFlagIsRefused) {
     const int32_t bCancel = 0;
     const std::string path = FixturePath("h264.mp4");
     EXPECT_EQ(SignVideoCalc2(path.c_str(), nullptr, nullptr, nullptr, nullptr, &bCancel, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(SignVideoCalc2(path.c_str(), &record.video, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(
+        SignVideoCalc2(path.c_str(), &record.video, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(record.video.pbData, nullptr);
 }
 

@@ -53,19 +53,18 @@ TEST_P(VideoFiles, GiveEveryFrameOfTheWindowAPlaceAndASize) {
     EXPECT_GT(report.progress.back(), 0.95);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Containers, VideoFiles,
-    testing::Values(
-        // 200 wide: the frame image is 224 wide, the record keeps the decoder's width.
-        SFileCase{"H264InMp4", "h264.mp4", 200, 112, 4, 4},
-        // Times count from the container's start of 1.44 s.
-        SFileCase{"Mpeg2InTsWithTwoPrograms", "mpeg2_two_programs.ts", 176, 144, 3, 3},
-        SFileCase{"Vp9InWebm", "vp9.webm", 160, 90, 3, 3},
-        SFileCase{"MjpegInAvi", "mjpeg.avi", 160, 120, 3, 3},
-        SFileCase{"Nv12RawvideoInNut", "nv12.nut", 96, 64, 1, 2},
-        // No timestamps and no duration: frames are 1/25 s apart, the duration is stored as 0.
-        SFileCase{"RawH264WithoutTimestamps", "raw_no_timestamps.h264", 160, 120, 0, 3}),
-    [](const testing::TestParamInfo<SFileCase>& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Containers, VideoFiles,
+                         testing::Values(
+                             // 200 wide: the frame image is 224 wide, the record keeps the decoder's width.
+                             SFileCase{"H264InMp4", "h264.mp4", 200, 112, 4, 4},
+                             // Times count from the container's start of 1.44 s.
+                             SFileCase{"Mpeg2InTsWithTwoPrograms", "mpeg2_two_programs.ts", 176, 144, 3, 3},
+                             SFileCase{"Vp9InWebm", "vp9.webm", 160, 90, 3, 3},
+                             SFileCase{"MjpegInAvi", "mjpeg.avi", 160, 120, 3, 3},
+                             SFileCase{"Nv12RawvideoInNut", "nv12.nut", 96, 64, 1, 2},
+                             // No timestamps and no duration: frames are 1/25 s apart, the duration is stored as 0.
+                             SFileCase{"RawH264WithoutTimestamps", "raw_no_timestamps.h264", 160, 120, 0, 3}),
+                         [](const testing::TestParamInfo<SFileCase>& info) { return std::string(info.param.pszName); });
 
 struct SColourCase {
     const char* pszFile;

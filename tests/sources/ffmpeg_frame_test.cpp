@@ -100,7 +100,8 @@ FramePtr MakeSemiPlanar(const AVFrame& planar, const SSemiPlanarCase& c) {
         uint16_t v = 0;
         std::memcpy(&v, pSrcRow + 2 * nSrcIndex, 2);
         v = static_cast<uint16_t>(v << 6);
-        const uint8_t ab[2] = {static_cast<uint8_t>(bBigEndian ? v >> 8 : v), static_cast<uint8_t>(bBigEndian ? v : v >> 8)};
+        const uint8_t ab[2] = {static_cast<uint8_t>(bBigEndian ? v >> 8 : v),
+                               static_cast<uint8_t>(bBigEndian ? v : v >> 8)};
         std::memcpy(pRow + 2 * nIndex, ab, 2);
     };
     for (int y = 0; y < planar.height; ++y) {
@@ -173,18 +174,19 @@ TEST_P(SemiPlanarFrames, GiveThePictureOfTheirPlanarForm) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PreConversionTable, SemiPlanarFrames,
-    testing::Values(SSemiPlanarCase{AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, false},
-                    SSemiPlanarCase{AV_PIX_FMT_NV21, AV_PIX_FMT_YUV420P, true},
-                    SSemiPlanarCase{AV_PIX_FMT_NV16, AV_PIX_FMT_YUV422P, false},
-                    SSemiPlanarCase{AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV420P10LE, false},
-                    SSemiPlanarCase{AV_PIX_FMT_P010BE, AV_PIX_FMT_YUV420P10LE, false},
-                    SSemiPlanarCase{AV_PIX_FMT_P016LE, AV_PIX_FMT_YUV420P10LE, false},
-                    SSemiPlanarCase{AV_PIX_FMT_P016BE, AV_PIX_FMT_YUV420P10LE, false},
-                    SSemiPlanarCase{AV_PIX_FMT_P210LE, AV_PIX_FMT_YUV422P10LE, false},
-                    SSemiPlanarCase{AV_PIX_FMT_P410LE, AV_PIX_FMT_YUV444P10LE, false}),
-    [](const testing::TestParamInfo<SSemiPlanarCase>& info) { return std::string(av_get_pix_fmt_name(info.param.format)); });
+INSTANTIATE_TEST_SUITE_P(PreConversionTable, SemiPlanarFrames,
+                         testing::Values(SSemiPlanarCase{AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_NV21, AV_PIX_FMT_YUV420P, true},
+                                         SSemiPlanarCase{AV_PIX_FMT_NV16, AV_PIX_FMT_YUV422P, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_P010LE, AV_PIX_FMT_YUV420P10LE, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_P010BE, AV_PIX_FMT_YUV420P10LE, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_P016LE, AV_PIX_FMT_YUV420P10LE, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_P016BE, AV_PIX_FMT_YUV420P10LE, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_P210LE, AV_PIX_FMT_YUV422P10LE, false},
+                                         SSemiPlanarCase{AV_PIX_FMT_P410LE, AV_PIX_FMT_YUV444P10LE, false}),
+                         [](const testing::TestParamInfo<SSemiPlanarCase>& info) {
+                             return std::string(av_get_pix_fmt_name(info.param.format));
+                         });
 
 TEST(FrameTime, BestEffortThenPtsThenFrameRate) {
     struct SCase {

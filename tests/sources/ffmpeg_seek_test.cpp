@@ -84,9 +84,8 @@ TEST_P(MidFileWindows, CountEveryFrameAsADecodeFromTheStartDoes) {
         SCalcReport report;
         ASSERT_EQ(RunCalc(path, &record.video, &report), 1);
         if (c.bSeekFails) {
-            EXPECT_EQ(report.lines,
-                      std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) +
-                                              KORLAN_WIDE("] Could not seek to position.\n")});
+            EXPECT_EQ(report.lines, std::vector<WideString>{KORLAN_WIDE("[ERROR] [") + ToUtf16(path) +
+                                                            KORLAN_WIDE("] Could not seek to position.\n")});
         } else {
             EXPECT_TRUE(report.lines.empty());
         }
@@ -108,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Key frames at 0 and 10 s; the demuxer's seek lands after the key frame before the window.
         SSeekCase{"TransportStream", "seek_gop10.ts", {3, 12}, false},
         SSeekCase{"TwoPrograms", "seek_two_programs.ts", {3, 12}, false},
-        SSeekCase{"Matroska", "seek_gop10.mkv", {3, 12}, false},
-        SSeekCase{"Mp4", "seek_gop10.mp4", {3, 12}, false},
+        SSeekCase{"Matroska", "seek_gop10.mkv", {3, 12}, false}, SSeekCase{"Mp4", "seek_gop10.mp4", {3, 12}, false},
         // No timestamps: frames are timed by counting from the first one.
         SSeekCase{"RawH264", "seek_gop10.h264", {3, 12}, true},
         // The window at 4 s begins with the two B frames that precede the key frame at 4.08 s on

@@ -76,15 +76,16 @@ TEST_P(PreviewStrips, HoldTheirThumbnailsBetweenWhiteBarsOnBlack) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, PreviewStrips,
-    testing::Values(SStripCase{"WholeVideo", 0, 4, 0, 5},
-                    SStripCase{"CancelledBeforeTheCall", 0, 4, 1, 0},
-                    // Length 0: the frame at the start and the next one, which ends the loop.
-                    SStripCase{"LengthZero", 0, 0, 0, 2},
-                    // After the end: from 3.5 s on, one second apart, so only one.
-                    SStripCase{"AfterTheEnd", 100, 3, 0, 1}),
-    [](const testing::TestParamInfo<SStripCase>& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Windows, PreviewStrips,
+                         testing::Values(SStripCase{"WholeVideo", 0, 4, 0, 5},
+                                         SStripCase{"CancelledBeforeTheCall", 0, 4, 1, 0},
+                                         // Length 0: the frame at the start and the next one, which ends the loop.
+                                         SStripCase{"LengthZero", 0, 0, 0, 2},
+                                         // After the end: from 3.5 s on, one second apart, so only one.
+                                         SStripCase{"AfterTheEnd", 100, 3, 0, 1}),
+                         [](const testing::TestParamInfo<SStripCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 } // namespace
 } // namespace korlan::test

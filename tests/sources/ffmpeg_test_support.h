@@ -47,10 +47,10 @@ inline int32_t RunCalc(const char* pszPath, SVideoSignature* pVideo, SCalcReport
                        const SCalcOptions& options = {}) {
     const int32_t bNoCancel = 0;
     t_pReport = pReport;
-    const int32_t nResult = SignVideoCalc2(pszPath, pVideo, options.pwszStripPath, nullptr, nullptr,
-                                           options.pbCancel != nullptr ? options.pbCancel : &bNoCancel,
-                                           options.pfnProgress, options.pUser != nullptr ? options.pUser : pReport,
-                                           CollectLogLine);
+    const int32_t nResult =
+        SignVideoCalc2(pszPath, pVideo, options.pwszStripPath, nullptr, nullptr,
+                       options.pbCancel != nullptr ? options.pbCancel : &bNoCancel, options.pfnProgress,
+                       options.pUser != nullptr ? options.pUser : pReport, CollectLogLine);
     t_pReport = nullptr;
     return nResult;
 }

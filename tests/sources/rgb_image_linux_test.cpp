@@ -8,10 +8,8 @@
 namespace korlan {
 namespace {
 
-TEST(RgbImageSaveJpeg, WideFormReportsAFailedWrite)
-{
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "/dev/full is not available";
+TEST(RgbImageSaveJpeg, WideFormReportsAFailedWrite) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
     SRgbImage image;
     image.Allocate(64, 64);
     EXPECT_FALSE(image.SaveJpeg(u"/dev/full"));

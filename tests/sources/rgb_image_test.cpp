@@ -21,8 +21,7 @@ using test::ToUtf16;
 using test::WideString;
 
 // Names of the files in a folder, in UTF-8.
-std::vector<std::string> Entries(const test::SScratchDir& dir)
-{
+std::vector<std::string> Entries(const test::SScratchDir& dir) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Folder()))
         names.push_back(entry.path().filename().u8string());
@@ -31,8 +30,7 @@ std::vector<std::string> Entries(const test::SScratchDir& dir)
 
 // A JPEG file decoded to R,G,B; NULL when unreadable. The file is read through its path object,
 // so that a name beyond the narrow code page opens on Windows too.
-stbi_uc* LoadRgb(const std::filesystem::path& path, int* pnWidth, int* pnHeight)
-{
+stbi_uc* LoadRgb(const std::filesystem::path& path, int* pnWidth, int* pnHeight) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     int nComponents = 0;
@@ -40,8 +38,7 @@ stbi_uc* LoadRgb(const std::filesystem::path& path, int* pnWidth, int* pnHeight)
                                  pnWidth, pnHeight, &nComponents, 3);
 }
 
-void SetPixel(SRgbImage& image, int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r)
-{
+void SetPixel(SRgbImage& image, int32_t x, int32_t y, uint8_t b, uint8_t g, uint8_t r) {
     uint8_t* p = image.m_Pixels.data() + y * image.m_nStride + x * 3;
     p[0] = b;
     p[1] = g;
@@ -55,8 +52,7 @@ struct SQuadrant {
 constexpr SQuadrant kQuadrants[4] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {40, 160, 220}};
 
 // 64 x 48, one solid colour per quadrant: a swapped channel or flipped picture shows at once.
-SRgbImage MakeQuadrantImage()
-{
+SRgbImage MakeQuadrantImage() {
     SRgbImage image;
     image.Allocate(64, 48);
     for (int32_t y = 0; y < 48; ++y)
@@ -68,8 +64,7 @@ SRgbImage MakeQuadrantImage()
 }
 
 // Decodes the file and checks its size and the colour in the middle of each quadrant.
-void ExpectQuadrantJpeg(const std::filesystem::path& path)
-{
+void ExpectQuadrantJpeg(const std::filesystem::path& path) {
     int nWidth = 0, nHeight = 0;
     stbi_uc* pRgb = LoadRgb(path, &nWidth, &nHeight);
     ASSERT_NE(pRgb, nullptr) << path.u8string();
@@ -86,8 +81,7 @@ void ExpectQuadrantJpeg(const std::filesystem::path& path)
     stbi_image_free(pRgb);
 }
 
-TEST(RgbImageAllocate, NewImageIsEmpty)
-{
+TEST(RgbImageAllocate, NewImageIsEmpty) {
     const SRgbImage image;
     EXPECT_EQ(image.m_nStride, 0);
     EXPECT_TRUE(image.m_Pixels.empty());
@@ -96,8 +90,7 @@ TEST(RgbImageAllocate, NewImageIsEmpty)
     EXPECT_EQ(image.m_nChannels, 3);
 }
 
-TEST(RgbImageAllocate, UnpaddedRowsAndBlackPixels)
-{
+TEST(RgbImageAllocate, UnpaddedRowsAndBlackPixels) {
     struct SCase {
         int32_t nWidth, nHeight, nStride;
     };
@@ -113,8 +106,7 @@ TEST(RgbImageAllocate, UnpaddedRowsAndBlackPixels)
     }
 }
 
-TEST(RgbImageAllocate, ReallocationClearsEveryByte)
-{
+TEST(RgbImageAllocate, ReallocationClearsEveryByte) {
     SRgbImage image;
     image.Allocate(10, 10);
     const int32_t anSizes[][2] = {{4, 3}, {10, 10}, {20, 7}};
@@ -126,8 +118,7 @@ TEST(RgbImageAllocate, ReallocationClearsEveryByte)
     }
 }
 
-TEST(RgbImageCopyToRgb, SwapsBlueAndRedRowByRow)
-{
+TEST(RgbImageCopyToRgb, SwapsBlueAndRedRowByRow) {
     SRgbImage single;
     single.Allocate(1, 1);
     SetPixel(single, 0, 0, 10, 20, 30);
@@ -146,16 +137,14 @@ TEST(RgbImageCopyToRgb, SwapsBlueAndRedRowByRow)
     EXPECT_EQ(out, (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
 }
 
-TEST(RgbImageSaveJpeg, NarrowPathWritesDecodableColours)
-{
+TEST(RgbImageSaveJpeg, NarrowPathWritesDecodableColours) {
     test::SScratchDir folder;
     const std::string path = folder.Path("narrow.jpg");
     ASSERT_TRUE(MakeQuadrantImage().SaveJpeg(path.c_str()));
     ExpectQuadrantJpeg(test::Utf8Path(path));
 }
 
-TEST(RgbImageSaveJpeg, WidePathWritesDecodableColoursAtNonAsciiNames)
-{
+TEST(RgbImageSaveJpeg, WidePathWritesDecodableColoursAtNonAsciiNames) {
     test::SScratchDir folder;
     // "prévue-日本-🎞.jpg": Latin-1, CJK and a character beyond the 16-bit range.
     const WideString name = KORLAN_WIDE("pr\u00E9vue-\u65E5\u672C-\U0001F39E.jpg");
@@ -166,8 +155,7 @@ TEST(RgbImageSaveJpeg, WidePathWritesDecodableColoursAtNonAsciiNames)
     ExpectQuadrantJpeg(folder.Folder() / test::Utf8Path(utf8Name));
 }
 
-TEST(RgbImageSaveJpeg, BlackThumbnailBothForms)
-{
+TEST(RgbImageSaveJpeg, BlackThumbnailBothForms) {
     test::SScratchDir folder;
     SRgbImage image;
     image.Allocate(100, 75);
@@ -182,8 +170,7 @@ TEST(RgbImageSaveJpeg, BlackThumbnailBothForms)
         EXPECT_EQ(nWidth, 100);
         EXPECT_EQ(nHeight, 75);
         int nBrightest = 0;
-        for (int i = 0; i < nWidth * nHeight * 3; ++i)
-            nBrightest = std::max(nBrightest, static_cast<int>(pRgb[i]));
+        for (int i = 0; i < nWidth * nHeight * 3; ++i) nBrightest = std::max(nBrightest, static_cast<int>(pRgb[i]));
         EXPECT_LE(nBrightest, 4) << path;
         stbi_image_free(pRgb);
     }
@@ -195,46 +182,43 @@ struct SRefusalCase {
     const char* pszName;
     EPathForm form;
     int32_t nWidth, nHeight; // -1: never allocated
-    const char* pszLeaf; // NULL: a NULL path; else a path inside the test folder
+    const char* pszLeaf;     // NULL: a NULL path; else a path inside the test folder
 };
 
 class RgbImageSaveRefusal : public testing::TestWithParam<SRefusalCase> {};
 
 // Every refusal returns false and leaves the folder as it was.
-TEST_P(RgbImageSaveRefusal, ReturnsFalseAndCreatesNoFile)
-{
+TEST_P(RgbImageSaveRefusal, ReturnsFalseAndCreatesNoFile) {
     const SRefusalCase& c = GetParam();
     test::SScratchDir folder;
     SRgbImage image;
-    if (c.nWidth >= 0)
-        image.Allocate(c.nWidth, c.nHeight);
+    if (c.nWidth >= 0) image.Allocate(c.nWidth, c.nHeight);
     const std::string narrow = c.pszLeaf != nullptr ? folder.Path(c.pszLeaf) : std::string();
     const WideString wide = c.pszLeaf != nullptr ? ToUtf16(folder.Folder() / c.pszLeaf) : WideString();
     bool bSaved = true;
     if (c.form == EPathForm::Narrow)
         bSaved = image.SaveJpeg(c.pszLeaf != nullptr ? narrow.c_str() : static_cast<const char*>(nullptr));
     else
-        bSaved = image.SaveJpeg(c.pszLeaf != nullptr ? wide.c_str()
-                                                      : static_cast<const KorlanChar16*>(nullptr));
+        bSaved = image.SaveJpeg(c.pszLeaf != nullptr ? wide.c_str() : static_cast<const KorlanChar16*>(nullptr));
     EXPECT_FALSE(bSaved);
     EXPECT_TRUE(Entries(folder).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RgbImageSaveRefusal,
-    testing::Values(SRefusalCase{"NarrowNeverAllocated", EPathForm::Narrow, -1, -1, "a.jpg"},
-                    SRefusalCase{"WideNeverAllocated", EPathForm::Wide, -1, -1, "a.jpg"},
-                    SRefusalCase{"NarrowZeroWidth", EPathForm::Narrow, 0, 225, "a.jpg"},
-                    SRefusalCase{"WideZeroWidth", EPathForm::Wide, 0, 225, "a.jpg"},
-                    SRefusalCase{"NarrowNullPath", EPathForm::Narrow, 8, 8, nullptr},
-                    SRefusalCase{"WideNullPath", EPathForm::Wide, 8, 8, nullptr},
-                    SRefusalCase{"NarrowMissingFolder", EPathForm::Narrow, 8, 8, "missing/a.jpg"},
-                    SRefusalCase{"WideMissingFolder", EPathForm::Wide, 8, 8, "missing/a.jpg"}),
-    [](const testing::TestParamInfo<SRefusalCase>& info) { return std::string(info.param.pszName); });
+INSTANTIATE_TEST_SUITE_P(Cases, RgbImageSaveRefusal,
+                         testing::Values(SRefusalCase{"NarrowNeverAllocated", EPathForm::Narrow, -1, -1, "a.jpg"},
+                                         SRefusalCase{"WideNeverAllocated", EPathForm::Wide, -1, -1, "a.jpg"},
+                                         SRefusalCase{"NarrowZeroWidth", EPathForm::Narrow, 0, 225, "a.jpg"},
+                                         SRefusalCase{"WideZeroWidth", EPathForm::Wide, 0, 225, "a.jpg"},
+                                         SRefusalCase{"NarrowNullPath", EPathForm::Narrow, 8, 8, nullptr},
+                                         SRefusalCase{"WideNullPath", EPathForm::Wide, 8, 8, nullptr},
+                                         SRefusalCase{"NarrowMissingFolder", EPathForm::Narrow, 8, 8, "missing/a.jpg"},
+                                         SRefusalCase{"WideMissingFolder", EPathForm::Wide, 8, 8, "missing/a.jpg"}),
+                         [](const testing::TestParamInfo<SRefusalCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 // Pixels without a width give the encoder nothing to write: the wide form then opens no file.
-TEST(RgbImageSaveJpeg, WideFormCreatesNoFileWhenNothingIsEncoded)
-{
+TEST(RgbImageSaveJpeg, WideFormCreatesNoFileWhenNothingIsEncoded) {
     test::SScratchDir folder;
     SRgbImage image;
     image.m_Pixels.assign(3, 0);

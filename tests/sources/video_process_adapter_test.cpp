@@ -116,8 +116,7 @@ TEST_P(AdapterFrame, BufferShorterThanTheFormatIsRefusedUnread) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, AdapterFrame,
                          ::testing::Values(SFrameCase{"Width640", 640, 48, 1920},
-                                           SFrameCase{"Width854Padded", 854, 30, 2564},
-                                           SFrameCase{"Width1", 1, 8, 4},
+                                           SFrameCase{"Width854Padded", 854, 30, 2564}, SFrameCase{"Width1", 1, 8, 4},
                                            SFrameCase{"Width162Padded", 162, 7, 488}));
 
 // --- progress ------------------------------------------------------------------------------
@@ -149,13 +148,13 @@ TEST_P(AdapterProgress, ReportedOnlyStrictlyInsideTheWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, AdapterProgress,
-    ::testing::Values(SProgressCase{"Middle", 0, 10, 5.0, 0.5}, SProgressCase{"AtStart", 0, 10, 0.0, std::nullopt},
-                      SProgressCase{"AtEnd", 0, 10, 10.0, std::nullopt},
-                      SProgressCase{"JustBeforeEnd", 0, 10, 9.96, 0.996},
-                      SProgressCase{"LateWindow", 600, 60, 600.04, (600.04 - 600.0) / 60},
-                      SProgressCase{"BeforeLateWindow", 600, 60, 599.96, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Windows, AdapterProgress,
+                         ::testing::Values(SProgressCase{"Middle", 0, 10, 5.0, 0.5},
+                                           SProgressCase{"AtStart", 0, 10, 0.0, std::nullopt},
+                                           SProgressCase{"AtEnd", 0, 10, 10.0, std::nullopt},
+                                           SProgressCase{"JustBeforeEnd", 0, 10, 9.96, 0.996},
+                                           SProgressCase{"LateWindow", 600, 60, 600.04, (600.04 - 600.0) / 60},
+                                           SProgressCase{"BeforeLateWindow", 600, 60, 599.96, std::nullopt}));
 
 // --- thumbnail -----------------------------------------------------------------------------
 
@@ -199,12 +198,11 @@ TEST_P(AdapterThumbnail, MadeOnceFromTheFirstBufferLaterThanLengthMinusOneSecond
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Times, AdapterThumbnail,
-    ::testing::Values(SThumbnailCase{"TenSeconds", 0, 10, {8.0, 9.0, 9.04, 9.5}, 2},
-                      SThumbnailCase{"OneSecondNotAtZero", 0, 1, {0.0, 0.04, 0.08}, 1},
-                      SThumbnailCase{"LateWindowFirstBuffer", 600, 60, {600.04, 600.08}, 0},
-                      SThumbnailCase{"NeverLateEnough", 0, 10, {1.0, 5.0, 9.0}, -1}));
+INSTANTIATE_TEST_SUITE_P(Times, AdapterThumbnail,
+                         ::testing::Values(SThumbnailCase{"TenSeconds", 0, 10, {8.0, 9.0, 9.04, 9.5}, 2},
+                                           SThumbnailCase{"OneSecondNotAtZero", 0, 1, {0.0, 0.04, 0.08}, 1},
+                                           SThumbnailCase{"LateWindowFirstBuffer", 600, 60, {600.04, 600.08}, 0},
+                                           SThumbnailCase{"NeverLateEnough", 0, 10, {1.0, 5.0, 9.0}, -1}));
 
 TEST_F(AdapterTest, ThumbnailIsAStretchOfTheTopDownFrameWrittenAtDestruction) {
     test::SScratchDir dir;

@@ -56,9 +56,7 @@ public:
     int32_t Step() const { return m_nStep; }
 
     /// The index in Bytes() of byte nByte of row nRow.
-    size_t Offset(int32_t nByte, int32_t nRow) const {
-        return size_t(m_nFirstRow + int64_t{nRow} * m_nStep + nByte);
-    }
+    size_t Offset(int32_t nByte, int32_t nRow) const { return size_t(m_nFirstRow + int64_t{nRow} * m_nStep + nByte); }
 
     std::vector<uint8_t>& Bytes() { return m_abBytes; }
     const std::vector<uint8_t>& Bytes() const { return m_abBytes; }

@@ -12,11 +12,11 @@
 #include "primitives/runnable_level.h"
 
 /// Skips the current test, saying why, when the processor cannot run nLevel.
-#define KORLAN_SKIP_UNLESS_RUNNABLE(nLevel)                                                        \
-    do {                                                                                           \
-        if ((nLevel) > ::korlan::HighestRunnableLevel())                                           \
-            GTEST_SKIP() << "this processor cannot run level " << (nLevel) << " (highest is "     \
-                         << ::korlan::HighestRunnableLevel() << ")";                               \
+#define KORLAN_SKIP_UNLESS_RUNNABLE(nLevel)                                                   \
+    do {                                                                                      \
+        if ((nLevel) > ::korlan::HighestRunnableLevel())                                      \
+            GTEST_SKIP() << "this processor cannot run level " << (nLevel) << " (highest is " \
+                         << ::korlan::HighestRunnableLevel() << ")";                          \
     } while (0)
 
 namespace korlan {
@@ -55,13 +55,12 @@ protected:
 } // namespace testing_support
 } // namespace korlan
 
-#define KORLAN_INSTANTIATE_FOR_LEVELS(Suite)                                                       \
-    INSTANTIATE_TEST_SUITE_P(Levels, Suite, ::korlan::testing_support::AllLevels(),                \
+#define KORLAN_INSTANTIATE_FOR_LEVELS(Suite)                                        \
+    INSTANTIATE_TEST_SUITE_P(Levels, Suite, ::korlan::testing_support::AllLevels(), \
                              ::korlan::testing_support::SLevelTestName())
 
 /// One instance per level and case of aCases.
-#define KORLAN_INSTANTIATE_FOR_LEVELS_AND_CASES(Suite, aCases)                                     \
-    INSTANTIATE_TEST_SUITE_P(Levels, Suite,                                                        \
-                             testing::Combine(::korlan::testing_support::AllLevels(),             \
-                                              testing::ValuesIn(aCases)),                          \
+#define KORLAN_INSTANTIATE_FOR_LEVELS_AND_CASES(Suite, aCases)                                                    \
+    INSTANTIATE_TEST_SUITE_P(Levels, Suite,                                                                       \
+                             testing::Combine(::korlan::testing_support::AllLevels(), testing::ValuesIn(aCases)), \
                              ::korlan::testing_support::SLevelTestName())

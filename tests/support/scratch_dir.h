@@ -20,8 +20,8 @@ class SScratchDir {
 public:
     SScratchDir() {
         const testing::TestInfo* pInfo = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("korlan_") + pInfo->test_suite_name() + "_" + pInfo->name() + "_" +
-                           std::to_string(getpid());
+        std::string name =
+            std::string("korlan_") + pInfo->test_suite_name() + "_" + pInfo->name() + "_" + std::to_string(getpid());
         for (char& c : name)
             if (c == '/') c = '_';
         m_path = std::filesystem::path(testing::TempDir()) / name;

@@ -31,6 +31,6 @@ inline void FillRandom(uint8_t* p, size_t nSize, std::mt19937& rng) {
 } // namespace testing_support
 } // namespace korlan
 
-#define KORLAN_TRACE_SEED()                                                                        \
-    SCOPED_TRACE("random seed " + std::to_string(::korlan::testing_support::TestSeed()) +          \
+#define KORLAN_TRACE_SEED()                                                               \
+    SCOPED_TRACE("random seed " + std::to_string(::korlan::testing_support::TestSeed()) + \
                  " (KORLAN_TEST_SEED=<seed> repeats it)")
