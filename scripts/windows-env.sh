@@ -14,6 +14,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv=d;mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Debian's Wine has no preloader to keep the addresses that every Windows process needs free
+# before the Linux loader places its libraries at random: about one start in several thousand
+# then ends at once with "failed to map the shared user data". Started without address
+# randomisation (which its children inherit), the layout is the same each time and leaves them
+# free.
+wine_launcher=(setarch "$(uname -m)" --addr-no-randomize wine)
+wine() { "${wine_launcher[@]}" "$@"; }
+
 # windows_deps_resolve: sets the source versions, configure lines, cache keys and the install
 # prefix of each dependency (dav1d_prefix, ffmpeg_prefix, gtest_prefix), and windows_deps, the
 # ':'-separated list of the three that the toolchain file reads.
