@@ -122,6 +122,9 @@ struct SSlotCase {
     int32_t nSlot; // -1: ignored
 };
 
+// Names the case by its values (the default would print the padding bytes too).
+void PrintTo(const SSlotCase& c, std::ostream* pOut) { *pOut << c.dTimeMs << " ms -> slot " << c.nSlot; }
+
 class SignatureStateSlot : public testing::TestWithParam<SSlotCase> {};
 
 // The first frame at 5000 ms fixes the origin; the second lands by truncation toward zero.
@@ -220,6 +223,10 @@ struct SUniformCase {
     uint8_t byValue;
     int32_t nNorm;
 };
+
+void PrintTo(const SUniformCase& c, std::ostream* pOut) {
+    *pOut << c.nWidth << "x" << c.nHeight << " of " << int(c.byValue) << " -> " << c.nNorm;
+}
 
 class SignatureStateUniform : public testing::TestWithParam<SUniformCase> {};
 
