@@ -101,11 +101,12 @@ TEST_F(DshowRun, FramesAreBottomUpBgrWithZeroPadding) {
 }
 
 TEST_F(DshowRun, DefaultClockPacesFramesWhileNoClockRunsAhead) {
-    auto run = [](bool bClock, bool bRestoreClock, std::vector<CRecordingCallback::SFrame>* pFrames) {
+    auto run = [](const char* pszFixture, LONGLONG llStop, bool bClock, bool bRestoreClock,
+                  std::vector<CRecordingCallback::SFrame>* pFrames) {
         CRecordingCallback callback;
         SGrabberGraph graph;
-        ASSERT_NO_FATAL_FAILURE(graph.Build("dshow_av.mp4", 1));
-        ASSERT_NO_FATAL_FAILURE(SetWindow(graph, 2 * kSecond, 3 * kSecond));
+        ASSERT_NO_FATAL_FAILURE(graph.Build(pszFixture, 0));
+        ASSERT_NO_FATAL_FAILURE(SetWindow(graph, 2 * kSecond, llStop));
         if (!bClock) {
             ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
         }
@@ -119,13 +120,14 @@ TEST_F(DshowRun, DefaultClockPacesFramesWhileNoClockRunsAhead) {
         graph.pControl->Stop();
         *pFrames = callback.Frames();
     };
+    // dshow_video.mkv: 10 frames a second; ds_black_then_white.mkv: 2 a second for 361 s.
     std::vector<CRecordingCallback::SFrame> paced, restored, unpaced;
-    ASSERT_NO_FATAL_FAILURE(run(true, false, &paced));
-    ASSERT_NO_FATAL_FAILURE(run(false, true, &restored));
-    ASSERT_NO_FATAL_FAILURE(run(false, false, &unpaced));
-    ASSERT_EQ(25u, paced.size());
-    ASSERT_EQ(25u, restored.size());
-    ASSERT_EQ(25u, unpaced.size());
+    ASSERT_NO_FATAL_FAILURE(run("dshow_video.mkv", 3 * kSecond, true, false, &paced));
+    ASSERT_NO_FATAL_FAILURE(run("dshow_video.mkv", 3 * kSecond, false, true, &restored));
+    ASSERT_NO_FATAL_FAILURE(run("ds_black_then_white.mkv", 62 * kSecond, false, false, &unpaced));
+    ASSERT_EQ(10u, paced.size());
+    ASSERT_EQ(10u, restored.size());
+    ASSERT_EQ(120u, unpaced.size());
     // With a clock no frame comes before its time in the window (to the millisecond).
     for (const auto* pFrames : {&paced, &restored}) {
         for (const auto& frame : *pFrames) {
@@ -133,8 +135,9 @@ TEST_F(DshowRun, DefaultClockPacesFramesWhileNoClockRunsAhead) {
             EXPECT_GE(frame.wallOffset + 1ms, due) << "frame at " << frame.dTime;
         }
     }
-    // Without one, the 25 small frames come long before the last one's time of 0.96 s.
-    EXPECT_LT(unpaced.back().wallOffset, std::chrono::duration<double>(0.96));
+    // Without one, nothing waits for the frames' times: paced, the window would take 60 s.
+    const double dLastMs = std::chrono::duration<double, std::milli>(unpaced.back().wallOffset).count();
+    EXPECT_LT(dLastMs, 30000.0) << "milliseconds from Run to the last of 60 s of frames";
 }
 
 TEST_F(DshowRun, WaitForCompletionTimesOutUntilTheStreamEnds) {
@@ -143,8 +146,9 @@ TEST_F(DshowRun, WaitForCompletionTimesOutUntilTheStreamEnds) {
     long nCode = 99;
     EXPECT_EQ(VFW_E_WRONG_STATE, graph.pEvent->WaitForCompletion(0, &nCode)) << "not running";
     ASSERT_NO_FATAL_FAILURE(SetWindow(graph, 0, kSecond / 2));
-    ASSERT_EQ(S_OK, graph.pControl->Run());
+    // The stream's clock starts inside Run.
     const Clock::time_point start = Clock::now();
+    ASSERT_EQ(S_OK, graph.pControl->Run());
     EXPECT_EQ(E_ABORT, graph.pEvent->WaitForCompletion(20, &nCode));
     EXPECT_EQ(0, nCode);
     EXPECT_GE(Clock::now() - start, 20ms);

@@ -1,10 +1,11 @@
 // SignVideoCalc through DirectShow (our stand-in here, the system's on Windows): the step
 // log of whole runs, the arguments, COM, the flags and exceptions.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "directshow_test_support.h"
 #include "support/scratch_dir.h"
@@ -12,7 +13,8 @@
 namespace korlan::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ::testing::Each;
+using ::testing::Lt;
 
 // --- complete runs -------------------------------------------------------------------------
 
@@ -96,6 +98,8 @@ TEST(DirectShowWithoutCom, TheGraphCannotBeMade) {
     EXPECT_EQ(0, record.video.cbData);
 }
 
+// Progress is reported for the frames inside the window: in a real-time run the last fraction
+// tells how far the graph played before it was stopped.
 TEST_F(DirectShowCalc, CancelFlagSetBeforeTheRunEndsItWithoutASignature) {
     const WideString path = DirectShowFixture(kVideoOnly);
     CRecord record(0, 3);
@@ -103,73 +107,94 @@ TEST_F(DirectShowCalc, CancelFlagSetBeforeTheRunEndsItWithoutASignature) {
     const int32_t bCancel = 1;
     SDirectShowOptions options;
     options.pbCancel = &bCancel;
-    options.bFast = 0; // a real-time graph would run for 3 s if the wait were entered
-    const Clock::time_point start = Clock::now();
+    options.bFast = 0;
     EXPECT_EQ(1, RunDirectShow(path, &record.video, &m_Report, options));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(CompleteRunLog(path, false), m_Report.lines);
     EXPECT_EQ(nullptr, record.video.pbData);
     EXPECT_EQ(0, record.video.cbData);
+    // Stopped right after Run: a wait entered in spite of the flag plays on to the frame at
+    // 2.9 s (0.97); the bound leaves 1.5 s for the scheduler.
+    EXPECT_THAT(m_Report.progress, Each(Lt(0.5)));
 }
 
-std::atomic<bool> g_bWaiting{false};
+// Stops a real-time run from its first progress report, on the streaming thread, with the
+// given action; notes every report and those that come after SignVideoCalc returned.
+struct SStopOnFirstProgress {
+    explicit SStopOnFirstProgress(void (*pfn)(SStopOnFirstProgress&)) : pfnStop(pfn) {}
+    void (*const pfnStop)(SStopOnFirstProgress&);
+    int32_t bCancel = 0;
+    std::atomic<bool> bReturned{false};
+    std::atomic<int> nLate{0};
+    std::mutex mutex;
+    std::vector<double> fractions;
+};
 
-void KORLAN_CALL NoteWaiting(const KorlanChar16* pwszLine) {
-    if (WideString(pwszLine) == KORLAN_WIDE("SignVideoCalc: Waiting\n")) {
-        g_bWaiting = true;
+void KORLAN_CALL StopOnFirstProgress(void* pUser, double dFraction) {
+    auto& run = *static_cast<SStopOnFirstProgress*>(pUser);
+    if (run.bReturned) {
+        ++run.nLate;
+    }
+    bool bFirst = false;
+    {
+        std::lock_guard<std::mutex> lock(run.mutex);
+        run.fractions.push_back(dFraction);
+        bFirst = run.fractions.size() == 1;
+    }
+    if (bFirst) {
+        run.pfnStop(run);
     }
 }
 
-struct SStoppedRun {
+int32_t RunStoppedOnFirstProgress(CRecord& record, int32_t bFast, const char* pszThumbnail, SStopOnFirstProgress& run) {
+    const WideString path = DirectShowFixture("ds_12_9_seconds.mkv"); // 10 frames a second
+    const int32_t nResult = SignVideoCalc(path.c_str(), &record.video, pszThumbnail, nullptr, bFast, &run.bCancel,
+                                          StopOnFirstProgress, &run, nullptr);
+    run.bReturned = true;
+    return nResult;
+}
+
+struct SStopCase {
+    const char* pszName;
+    void (*pfnStop)(SStopOnFirstProgress&);
     int32_t nResult;
-    Clock::duration returnAfterStop;
 };
 
-// Runs SignVideoCalc in real time on the 4 s clip and calls stop() from another thread 350 ms
-// into the wait.
-template <class TStop>
-SStoppedRun RunStoppedDuringTheWait(CRecord& record, const int32_t* pbCancel, const char* pszThumbnail, TStop stop) {
-    const WideString path = DirectShowFixture(kAudioVideo);
-    g_bWaiting = false;
-    Clock::time_point stoppedAt;
-    std::thread stopper([&] {
-        while (!g_bWaiting) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
-        stoppedAt = Clock::now();
-        stop();
-    });
-    const int32_t nResult =
-        SignVideoCalc(path.c_str(), &record.video, pszThumbnail, nullptr, 0, pbCancel, nullptr, nullptr, NoteWaiting);
-    const Clock::time_point returnedAt = Clock::now();
-    stopper.join();
-    return {nResult, returnedAt - stoppedAt};
-}
+class DirectShowStopDuringTheWait : public DirectShowCalc, public ::testing::WithParamInterface<SStopCase> {};
 
-TEST_F(DirectShowCalc, DisablingDuringTheWaitStopsTheRunWithoutASignature) {
-    CRecord record(0, 4);
-    const int32_t bCancel = 0;
-    const SStoppedRun run = RunStoppedDuringTheWait(record, &bCancel, nullptr, [] { SignVideoDisable(); });
-    EXPECT_EQ(0, run.nResult);
+TEST_P(DirectShowStopDuringTheWait, EndsTheRunWithoutASignature) {
+    CRecord record(0, 12);
+    GiveOldBlob(&record.video);
+    SStopOnFirstProgress run{GetParam().pfnStop};
+    EXPECT_EQ(GetParam().nResult, RunStoppedOnFirstProgress(record, 0, nullptr, run));
     EXPECT_EQ(nullptr, record.video.pbData);
     EXPECT_EQ(0, record.video.cbData);
-    // One wait step and the Stop; far from the 3.6 s the graph still had to play.
-    EXPECT_LT(run.returnAfterStop, std::chrono::milliseconds(1000));
+    // The first report is the frame at 0.1 s; a wait that missed the flag plays on to 11.9 s
+    // (0.99). The bound leaves 5.9 s of playing for the wait step, Stop and the scheduler.
+    std::lock_guard<std::mutex> lock(run.mutex);
+    ASSERT_FALSE(run.fractions.empty());
+    EXPECT_THAT(run.fractions, Each(Lt(0.5)));
+    EXPECT_EQ(0, run.nLate) << "progress reported after SignVideoCalc returned";
 }
 
-TEST_F(DirectShowCalc, CancellingDuringTheWaitStopsTheRunWithoutASignatureButWithTheThumbnail) {
+INSTANTIATE_TEST_SUITE_P(
+    Flags, DirectShowStopDuringTheWait,
+    ::testing::Values(SStopCase{"Disabled", [](SStopOnFirstProgress&) { SignVideoDisable(); }, 0},
+                      SStopCase{"Cancelled",
+                                [](SStopOnFirstProgress& run) { __atomic_store_n(&run.bCancel, 1, __ATOMIC_RELAXED); },
+                                1}),
+    [](const ::testing::TestParamInfo<SStopCase>& info) { return std::string(info.param.pszName); });
+
+// With a window of one second the thumbnail comes from the first frame later than 0 s, which is
+// also the first one reported inside the window: the cancel follows the thumbnail.
+TEST_F(DirectShowCalc, CancelledRunWritesTheThumbnailItMade) {
     SScratchDir dir;
     const std::string thumbnail = dir.Path("thumbnail.jpg");
-    CRecord record(0, 1); // the thumbnail comes from the first frame later than 0 s
+    CRecord record(0, 1);
     GiveOldBlob(&record.video);
-    int32_t bCancel = 0;
-    const auto cancel = [&bCancel] { __atomic_store_n(&bCancel, 1, __ATOMIC_RELAXED); };
-    const SStoppedRun run = RunStoppedDuringTheWait(record, &bCancel, thumbnail.c_str(), cancel);
-    EXPECT_EQ(1, run.nResult);
+    SStopOnFirstProgress run{[](SStopOnFirstProgress& r) { __atomic_store_n(&r.bCancel, 1, __ATOMIC_RELAXED); }};
+    EXPECT_EQ(1, RunStoppedOnFirstProgress(record, 1, thumbnail.c_str(), run));
     EXPECT_EQ(nullptr, record.video.pbData);
     EXPECT_EQ(0, record.video.cbData);
-    EXPECT_LT(run.returnAfterStop, std::chrono::milliseconds(1000));
     const SDecodedJpeg jpeg(thumbnail);
     EXPECT_EQ(100, jpeg.nWidth);
     EXPECT_EQ(75, jpeg.nHeight);
