@@ -75,7 +75,9 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
 // width, height and duration. Writes a JPEG preview strip of up to five thumbnails to
 // pwszStripPath unless it is NULL. *pbCancel (must not be NULL) may be set from any thread to
 // stop without storing a signature. Progress and log lines go to the callbacks, which may be
-// NULL. Returns 0 when the computation cannot start, else 1 (also when cancelled).
+// NULL. Returns 0 when the computation cannot start (a window with a negative start, or a
+// length below 0 or above 1394469 s, among them: the record is then left as it was), else 1
+// (also when cancelled). A file cut between key frames is signed from its first key frame.
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignature* pVideo,
                                               const KorlanChar16* pwszStripPath, void* pReserved1, void* pReserved2,
                                               const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
@@ -89,12 +91,15 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, con
 // Computes the signature of the window nStart ... nStart + nLength seconds (from pVideo) of the
 // media file at pwszPath (UTF-16) through a DirectShow filter graph and stores it in pVideo,
 // together with the video's width, height and duration; pVideo's old blob is released first.
-// Writes a 100x75 JPEG thumbnail to pszThumbnailPath unless it is NULL. bFast not 0 decodes as
+// Writes a 100x75 JPEG thumbnail to pszThumbnailPath unless it is NULL; that path is opened
+// with the C library's fopen, so on Windows it is in the system's ANSI code page (a name
+// outside it cannot be written) and UTF-8 elsewhere. bFast not 0 decodes as
 // fast as possible instead of in real time. COM must be initialised on the calling thread, and
 // calls must not overlap. *pbCancel (must not be NULL) may be set from any thread to stop
 // without storing a signature. Progress and log lines go to the callbacks, which may be NULL.
 // Returns 1 with the signature stored, 1 without one when cancelled, 0 on failure or when
-// SignVideoDisable stopped it.
+// SignVideoDisable stopped it. A window with a negative start, or a length below 0 or above
+// 1394469 s, is refused with 0 before anything is opened or logged.
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc(const KorlanChar16* pwszPath, SVideoSignature* pVideo,
                                              const char* pszThumbnailPath, void* pReserved, int32_t bFast,
                                              const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,

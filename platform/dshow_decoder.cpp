@@ -9,6 +9,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/dshow_source.h"
+#include "platform/media_seek.h"
+
 namespace korlan::dshow {
 namespace {
 
@@ -25,13 +28,9 @@ CDecodeChain::~CDecodeChain() {
     avcodec_free_context(&m_pCodec);
 }
 
-HRESULT CDecodeChain::Open() {
+HRESULT CDecodeChain::Open(CSourceFilter& source) {
     const AVCodecParameters* pParams = m_pStream->codecpar;
-    if (pParams->codec_type != AVMEDIA_TYPE_VIDEO || pParams->width <= 0 || pParams->height <= 0) {
-        return VFW_E_CANNOT_CONNECT;
-    }
-    // A sample's length travels as a 32-bit count.
-    if ((static_cast<int64_t>(pParams->width) * 3 + 3) * pParams->height > INT32_MAX) {
+    if (pParams->codec_type != AVMEDIA_TYPE_VIDEO) {
         return VFW_E_CANNOT_CONNECT;
     }
     const AVCodec* pDecoder = avcodec_find_decoder(pParams->codec_id);
@@ -52,6 +51,18 @@ HRESULT CDecodeChain::Open() {
     }
     m_Format.nWidth = pParams->width;
     m_Format.nHeight = pParams->height;
+    if (m_Format.nWidth <= 0 || m_Format.nHeight <= 0) {
+        source.StartReading(); // the streams are read from the start again when they run
+        CWindowReader reader(source.Format(), {m_pStream->index});
+        reader.Settle({m_pCodec}, [] { return false; });
+        if (!reader.FirstPictureSize(0, &m_Format.nWidth, &m_Format.nHeight)) {
+            return VFW_E_CANNOT_CONNECT;
+        }
+    }
+    // A sample's length travels as a 32-bit count.
+    if ((static_cast<int64_t>(m_Format.nWidth) * 3 + 3) * m_Format.nHeight > INT32_MAX) {
+        return VFW_E_CANNOT_CONNECT;
+    }
     const AVRational rate = m_pStream->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0) {
         m_Format.llAvgTimePerFrame = av_rescale(10000000, rate.den, rate.num);

@@ -16,6 +16,8 @@ struct SwsContext;
 
 namespace korlan::dshow {
 
+class CSourceFilter;
+
 class CDecodeChain {
 public:
     CDecodeChain(CPin& sourcePin, AVStream* pStream);
@@ -23,8 +25,10 @@ public:
     CDecodeChain(const CDecodeChain&) = delete;
     CDecodeChain& operator=(const CDecodeChain&) = delete;
 
-    // Opens the decoder; VFW_E_CANNOT_CONNECT when the stream has none.
-    HRESULT Open();
+    // Opens the decoder; VFW_E_CANNOT_CONNECT when the stream has none or no picture comes out
+    // of it. A stream whose information lacks the picture size (its first key frame lies
+    // beyond what was probed) decodes its first picture from source's file to learn it.
+    HRESULT Open(CSourceFilter& source);
 
     const SVideoFormat& Format() const { return m_Format; }
     CPin& SourcePin() const { return m_SourcePin; }

@@ -164,7 +164,7 @@ HRESULT CGraph::ConnectImpl(CPin& out, CPin& in) {
     if (auto* pSource = dynamic_cast<CSourceFilter*>(&out.Owner())) {
         // Compressed video: a decoder and a converter go in between.
         auto pChain = std::make_unique<CDecodeChain>(out, pSource->StreamOf(out));
-        const HRESULT hr = pChain->Open();
+        const HRESULT hr = pChain->Open(*pSource);
         if (FAILED(hr)) {
             return hr == E_OUTOFMEMORY ? hr : VFW_E_CANNOT_CONNECT;
         }

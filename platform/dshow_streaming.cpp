@@ -1,6 +1,7 @@
 #ifndef _WIN32
 #include "platform/dshow_streaming.h"
 
+#include <algorithm>
 #include <system_error>
 
 extern "C" {
@@ -10,11 +11,16 @@ extern "C" {
 
 #include "platform/dshow_fault_injection.h"
 #include "platform/media_seek.h"
+#include "platform/media_time.h"
 
 namespace korlan::dshow {
 namespace {
 
 constexpr AVRational kMediaTimeBase = {1, 10000000}; // 100-ns units
+
+// A frame is never held back longer than this (31 years) however far its time lies ahead, so
+// that its due time stays within the clock's range.
+constexpr int64_t kMaxPacingMicroseconds = int64_t{1} << 50;
 
 struct SPacketDeleter {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
@@ -31,7 +37,7 @@ CStreamer::CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChai
       m_allLastTime(m_apChains.size(), AV_NOPTS_VALUE), m_llStart(llStart), m_llStop(llStop), m_bClock(bClock),
       m_bAtFileStart(bAtFileStart) {
     if (pFormat->start_time != AV_NOPTS_VALUE) {
-        m_llFileStart = av_rescale_q(pFormat->start_time, AV_TIME_BASE_Q, kMediaTimeBase);
+        m_llFileStart = pFormat->start_time;
     }
 }
 
@@ -119,10 +125,10 @@ void CStreamer::Stream() {
     CWindowReader reader(m_pFormat, std::move(anStreams));
     if (m_llStart > 0) {
         reader.SeekNear(m_llStart / 10); // microseconds
-        reader.Settle(apDecoders, stopRequested);
     } else if (!m_bAtFileStart) {
         reader.Rewind();
     }
+    reader.Settle(apDecoders, stopRequested);
 
     auto allDone = [this] {
         for (bool bDone : m_abChainDone) {
@@ -133,31 +139,30 @@ void CStreamer::Stream() {
         return true;
     };
 
-    while (!allDone() && !stopRequested()) {
+    // A decode error ends the reading; the frames still inside the decoders come out as at the
+    // end of the file, and the stream then ends with the error.
+    bool bDecodeError = false;
+    while (!bDecodeError && !allDone() && !stopRequested()) {
         if (reader.Read(pPacket.get()) < 0) {
             break; // the end of the file, or a read error that ends it the same way
         }
-        for (size_t i = 0; i < m_apChains.size(); ++i) {
+        for (size_t i = 0; i < m_apChains.size() && !bDecodeError; ++i) {
             if (m_abChainDone[i] || m_apChains[i]->Stream()->index != pPacket->stream_index) {
                 continue;
             }
             SInjectedFault fault;
-            if (TakeInjectedFault(EComOperation::Decode, &fault) || m_apChains[i]->Send(pPacket.get()) < 0 ||
-                !Pump(*m_apChains[i], pFrame.get())) {
-                Finish(EC_ERRORABORT);
-                return;
-            }
+            bDecodeError = TakeInjectedFault(EComOperation::Decode, &fault) || m_apChains[i]->Send(pPacket.get()) < 0 ||
+                           !Pump(*m_apChains[i], pFrame.get());
         }
         av_packet_unref(pPacket.get());
     }
     av_packet_unref(pPacket.get());
     for (size_t i = 0; i < m_apChains.size() && !stopRequested(); ++i) {
         if (!m_abChainDone[i] && (m_apChains[i]->Send(nullptr) < 0 || !Pump(*m_apChains[i], pFrame.get()))) {
-            Finish(EC_ERRORABORT);
-            return;
+            bDecodeError = true;
         }
     }
-    Finish(stopRequested() ? EC_USERABORT : EC_COMPLETE);
+    Finish(stopRequested() ? EC_USERABORT : bDecodeError ? EC_ERRORABORT : EC_COMPLETE);
 }
 
 bool CStreamer::Pump(CDecodeChain& chain, AVFrame* pFrame) {
@@ -187,17 +192,16 @@ void CStreamer::Deliver(CDecodeChain& chain, const AVFrame* pFrame, bool* pbOk) 
         return;
     }
     // Media time from the file's start, as the front end's FFmpeg path counts it.
-    REFERENCE_TIME llTime;
+    // A frame without a time comes one frame after the previous one.
+    REFERENCE_TIME llTime = 0;
     int64_t llStamp = pFrame->best_effort_timestamp;
     if (llStamp == AV_NOPTS_VALUE) {
         llStamp = pFrame->pts;
     }
-    if (llStamp != AV_NOPTS_VALUE) {
-        llTime = av_rescale_q(llStamp, chain.Stream()->time_base, kMediaTimeBase) - m_llFileStart;
-    } else if (m_allLastTime[nChain] != AV_NOPTS_VALUE) {
-        llTime = m_allLastTime[nChain] + chain.Format().llAvgTimePerFrame;
-    } else {
-        llTime = 0;
+    if (!TimeAfter(llStamp, chain.Stream()->time_base, m_llFileStart, AV_TIME_BASE_Q, kMediaTimeBase, &llTime)) {
+        llTime = m_allLastTime[nChain] != AV_NOPTS_VALUE
+                     ? SaturatingAdd(m_allLastTime[nChain], chain.Format().llAvgTimePerFrame)
+                     : 0;
     }
     m_allLastTime[nChain] = llTime;
     if (llTime < m_llStart) {
@@ -208,7 +212,8 @@ void CStreamer::Deliver(CDecodeChain& chain, const AVFrame* pFrame, bool* pbOk) 
         return;
     }
     if (m_bClock.load(std::memory_order_relaxed)) {
-        const auto due = m_RunStart + std::chrono::microseconds((llTime - m_llStart) / 10);
+        const auto due =
+            m_RunStart + std::chrono::microseconds(std::min((llTime - m_llStart) / 10, kMaxPacingMicroseconds));
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Changed.wait_until(lock, due, [this] { return m_bStopRequested; });
     }

@@ -50,7 +50,7 @@ private:
     const REFERENCE_TIME m_llStop;
     const std::atomic<bool>& m_bClock;
     const bool m_bAtFileStart;
-    REFERENCE_TIME m_llFileStart = 0; // the container's start, in 100-ns units
+    int64_t m_llFileStart = 0; // the container's start, in microseconds
     std::chrono::steady_clock::time_point m_RunStart;
 
     std::mutex m_Mutex;

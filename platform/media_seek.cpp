@@ -9,6 +9,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/media_time.h"
+
 namespace korlan {
 namespace {
 
@@ -46,7 +48,7 @@ struct CWindowReader::SStreamProbe {
 };
 
 CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams)
-    : m_pFormat(pFormat), m_anStreams(std::move(anStreams)) {}
+    : m_pFormat(pFormat), m_anStreams(std::move(anStreams)), m_aFirstPictures(m_anStreams.size()) {}
 
 CWindowReader::~CWindowReader() { ClearHeld(); }
 
@@ -61,8 +63,19 @@ int CWindowReader::SlotOf(int nStreamIndex) const {
     return -1;
 }
 
-int64_t CWindowReader::Microseconds(int64_t llStamp, int nSlot) const {
-    return av_rescale_q(llStamp, m_pFormat->streams[m_anStreams[nSlot]]->time_base, AV_TIME_BASE_Q) - FileStart();
+bool CWindowReader::Microseconds(int64_t llStamp, int nSlot, int64_t* pllMicroseconds) const {
+    return TimeAfter(llStamp, m_pFormat->streams[m_anStreams[nSlot]]->time_base, FileStart(), AV_TIME_BASE_Q,
+                     AV_TIME_BASE_Q, pllMicroseconds);
+}
+
+bool CWindowReader::FirstPictureSize(size_t nSlot, int* pnWidth, int* pnHeight) const {
+    const SPictureSize& size = m_aFirstPictures[nSlot];
+    if (size.nWidth <= 0 || size.nHeight <= 0) {
+        return false;
+    }
+    *pnWidth = size.nWidth;
+    *pnHeight = size.nHeight;
+    return true;
 }
 
 void CWindowReader::Hold(AVPacket* pPacket) {
@@ -97,54 +110,78 @@ bool CWindowReader::SeekNear(int64_t llStart) {
     ClearHeld();
     m_llStart = llStart;
     m_bSought = true;
-    m_bSeekFailed = avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart + FileStart(), INT64_MAX, 0) < 0;
+    m_bSeekFailed = avformat_seek_file(m_pFormat, -1, INT64_MIN, SaturatingAdd(llStart, FileStart()), INT64_MAX, 0) < 0;
     return !m_bSeekFailed;
 }
 
 bool CWindowReader::SeekBefore(int64_t llTarget) {
     ClearHeld();
-    const int64_t llStamp = llTarget + FileStart();
+    const int64_t llStamp = SaturatingAdd(llTarget, FileStart());
     return avformat_seek_file(m_pFormat, -1, INT64_MIN, llStamp, llStamp, 0) >= 0;
 }
 
 void CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped) {
     if (!m_bSought) {
+        SkipToKeyPackets(apDecoders, isStopped);
         return;
     }
     m_bSought = false;
     // A failed seek of a raw stream leaves the demuxer at the end of the file.
     if (m_bSeekFailed || m_llStart <= 0) {
-        Rewind();
+        ReadFromStart(apDecoders, isStopped);
         return;
     }
     std::vector<SStreamProbe> probes;
     for (int64_t llBackOff = kFirstBackOff;; llBackOff *= 2) {
-        const EProbe eProbe = Probe(apDecoders, isStopped, probes);
+        const EProbe eProbe = Probe(apDecoders, isStopped, EFrom::Window, probes);
         for (AVCodecContext* pDecoder : apDecoders) {
             avcodec_flush_buffers(pDecoder);
         }
         switch (eProbe) {
             case EProbe::Whole: DropBeforeKeyPackets(probes); return;
             case EProbe::Stopped: return;
-            case EProbe::FromStart: Rewind(); return;
+            case EProbe::FromStart: ReadFromStart(apDecoders, isStopped); return;
             case EProbe::Late: break;
         }
         if (llBackOff >= m_llStart || !SeekBefore(m_llStart - llBackOff)) {
-            Rewind();
+            ReadFromStart(apDecoders, isStopped);
             return;
         }
     }
 }
 
+void CWindowReader::ReadFromStart(const std::vector<AVCodecContext*>& apDecoders,
+                                  const std::function<bool()>& isStopped) {
+    Rewind();
+    SkipToKeyPackets(apDecoders, isStopped);
+}
+
+void CWindowReader::SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders,
+                                     const std::function<bool()>& isStopped) {
+    std::vector<SStreamProbe> probes;
+    const EProbe eProbe = Probe(apDecoders, isStopped, EFrom::FileStart, probes);
+    for (size_t i = 0; i < apDecoders.size(); ++i) {
+        // Only a decoder that decoded its first picture here has anything to forget.
+        if (m_aFirstPictures[i].nWidth > 0 || m_aFirstPictures[i].nHeight > 0) {
+            avcodec_flush_buffers(apDecoders[i]);
+        }
+    }
+    if (eProbe != EProbe::Stopped) {
+        DropBeforeKeyPackets(probes);
+    }
+}
+
 CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& apDecoders,
-                                           const std::function<bool()>& isStopped, std::vector<SStreamProbe>& probes) {
+                                           const std::function<bool()>& isStopped, EFrom eFrom,
+                                           std::vector<SStreamProbe>& probes) {
     probes.assign(m_anStreams.size(), SStreamProbe{});
     PacketPtr pPacket = NewPacket();
     FramePtr pFrame(av_frame_alloc());
     if (!pFrame) {
         throw std::bad_alloc();
     }
-    // The first frame that a stream's decoder gives decides where its decoding starts.
+    // The first frame that a stream's decoder gives decides where its decoding starts, and
+    // tells the size of its pictures.
     auto takeFirstFrame = [&](int nSlot, const AVPacket* pInput) {
         SStreamProbe& probe = probes[static_cast<size_t>(nSlot)];
         AVCodecContext* pDecoder = apDecoders[static_cast<size_t>(nSlot)];
@@ -152,19 +189,65 @@ CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& a
         if (avcodec_receive_frame(pDecoder, pFrame.get()) < 0) {
             return;
         }
+        m_aFirstPictures[static_cast<size_t>(nSlot)] = {pFrame->width, pFrame->height};
         int64_t llStamp = pFrame->best_effort_timestamp;
         if (llStamp == AV_NOPTS_VALUE) {
             llStamp = pFrame->pts;
         }
         av_frame_unref(pFrame.get());
+        if (eFrom == EFrom::FileStart) {
+            probe.eState = SStreamProbe::Whole;
+            return;
+        }
         // Frames without times are counted from the first one, so only a read from the start
         // gives them their right times.
-        probe.eState = llStamp == AV_NOPTS_VALUE                  ? SStreamProbe::Untimed
-                       : Microseconds(llStamp, nSlot) > m_llStart ? SStreamProbe::Late
-                                                                  : SStreamProbe::Whole;
+        int64_t llTime = 0;
+        probe.eState = !Microseconds(llStamp, nSlot, &llTime) ? SStreamProbe::Untimed
+                       : llTime > m_llStart                   ? SStreamProbe::Late
+                                                              : SStreamProbe::Whole;
     };
 
     size_t nPending = probes.size();
+    // Looks at one held packet of a stream still pending.
+    auto examine = [&](size_t nPosition) {
+        const AVPacket* pHeld = m_apHeld[nPosition];
+        const int nSlot = SlotOf(pHeld->stream_index);
+        SStreamProbe& probe = probes[static_cast<size_t>(nSlot)];
+        if (probe.eState != SStreamProbe::Pending) {
+            return;
+        }
+        if (!probe.bKeySeen) {
+            // Packets before the first key frame cannot be decoded from here.
+            if ((pHeld->flags & AV_PKT_FLAG_KEY) == 0) {
+                return;
+            }
+            probe.bKeySeen = true;
+            probe.nKeyPosition = nPosition;
+            // Frames that follow a key frame but are shown before it (open GOPs) need the frames
+            // before it: a key frame after the start is too late even when they are not.
+            const int64_t llKey = pHeld->pts != AV_NOPTS_VALUE ? pHeld->pts : pHeld->dts;
+            int64_t llKeyTime = 0;
+            if (eFrom == EFrom::Window && Microseconds(llKey, nSlot, &llKeyTime) && llKeyTime > m_llStart) {
+                probe.eState = SStreamProbe::Late;
+            }
+            // From the file's start only a decoder without a picture size needs a frame.
+            const AVCodecContext* pDecoder = apDecoders[static_cast<size_t>(nSlot)];
+            if (eFrom == EFrom::FileStart && pDecoder->width > 0 && pDecoder->height > 0) {
+                probe.eState = SStreamProbe::Whole;
+            }
+        }
+        if (probe.eState == SStreamProbe::Pending) {
+            takeFirstFrame(nSlot, pHeld);
+        }
+        if (probe.eState != SStreamProbe::Pending) {
+            --nPending;
+        }
+    };
+
+    // Rewind leaves the file's first packet held.
+    for (size_t i = 0; i < m_apHeld.size() && nPending > 0; ++i) {
+        examine(i);
+    }
     while (nPending > 0) {
         if (isStopped()) {
             return EProbe::Stopped;
@@ -181,8 +264,7 @@ CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& a
         if (nRead < 0) {
             return EProbe::Stopped; // a read error or the run flag: the reading loop ends there too
         }
-        const int nSlot = SlotOf(pPacket->stream_index);
-        if (nSlot < 0) {
+        if (SlotOf(pPacket->stream_index) < 0) {
             av_packet_unref(pPacket.get());
             continue;
         }
@@ -190,31 +272,10 @@ CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& a
         if (m_nHeldBytes > kMaxReadAhead) {
             return EProbe::FromStart;
         }
-        SStreamProbe& probe = probes[static_cast<size_t>(nSlot)];
-        if (probe.eState != SStreamProbe::Pending) {
-            continue;
-        }
-        const AVPacket* pHeld = m_apHeld.back();
-        if (!probe.bKeySeen) {
-            // Packets before the first key frame cannot be decoded from here.
-            if ((pHeld->flags & AV_PKT_FLAG_KEY) == 0) {
-                continue;
-            }
-            probe.bKeySeen = true;
-            probe.nKeyPosition = m_apHeld.size() - 1;
-            // Frames that follow a key frame but are shown before it (open GOPs) need the frames
-            // before it: a key frame after the start is too late even when they are not.
-            const int64_t llKey = pHeld->pts != AV_NOPTS_VALUE ? pHeld->pts : pHeld->dts;
-            if (llKey != AV_NOPTS_VALUE && Microseconds(llKey, nSlot) > m_llStart) {
-                probe.eState = SStreamProbe::Late;
-            }
-        }
-        if (probe.eState == SStreamProbe::Pending) {
-            takeFirstFrame(nSlot, pHeld);
-        }
-        if (probe.eState != SStreamProbe::Pending) {
-            --nPending;
-        }
+        examine(m_apHeld.size() - 1);
+    }
+    if (eFrom == EFrom::FileStart) {
+        return EProbe::Whole;
     }
 
     EProbe eResult = EProbe::Whole;

@@ -33,10 +33,17 @@ public:
     /// After SeekNear: decodes ahead until each stream gives its first frame, and steps back
     /// (1 s, 2 s, 4 s ... before the start) while a frame of the window would be lost; reads
     /// from the file's start when the seek failed, the frames carry no times, or stepping back
-    /// reaches the start. apDecoders are the open decoders of the streams, in their order;
-    /// they are left flushed. isStopped is asked between packets; once it answers true the
-    /// reader stays where it is. Does nothing when SeekNear was not called.
+    /// reaches the start. Reading from the file's start (no SeekNear, or after Rewind), it
+    /// drops each stream's packets before its first key packet: a recording cut between key
+    /// frames begins with packets that no decoder can use. A decoder that does not know its
+    /// picture size yet decodes its first frame (FirstPictureSize). apDecoders are the open
+    /// decoders of the streams, in their order; they are left flushed. isStopped is asked
+    /// between packets; once it answers true the reader stays where it is.
     void Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+
+    /// The size of the first picture that settling decoded for stream nSlot; false when none
+    /// was decoded.
+    bool FirstPictureSize(size_t nSlot, int* pnWidth, int* pnHeight) const;
 
     /// Back to the file's first packet.
     void Rewind();
@@ -47,18 +54,23 @@ public:
 
 private:
     enum class EProbe { Whole, Late, FromStart, Stopped };
+    // Where the probed packets stand: after a seek into the window, or at the file's start.
+    enum class EFrom { Window, FileStart };
     struct SStreamProbe;
 
-    EProbe Probe(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped,
+    EProbe Probe(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped, EFrom eFrom,
                  std::vector<SStreamProbe>& probes);
     bool SeekBefore(int64_t llTarget);
+    void ReadFromStart(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+    void SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
     // Reads the first packet of the streams (held) and tells whether it is their first one.
     // bUntimedCounts: a packet without times is taken as the first.
     bool StandsAtFileStart(bool bUntimedCounts);
     void DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes);
     int SlotOf(int nStreamIndex) const;
     int64_t FileStart() const;
-    int64_t Microseconds(int64_t llStamp, int nSlot) const;
+    // Microseconds after the file's start (saturated); false when the stamp is missing.
+    bool Microseconds(int64_t llStamp, int nSlot, int64_t* pllMicroseconds) const;
     void Hold(AVPacket* pPacket);
     void ClearHeld();
 
@@ -69,6 +81,11 @@ private:
     int64_t m_llStart = 0;
     bool m_bSought = false;
     bool m_bSeekFailed = false;
+    struct SPictureSize {
+        int nWidth = 0;
+        int nHeight = 0;
+    };
+    std::vector<SPictureSize> m_aFirstPictures; // per stream; 0 x 0 until one is decoded
 };
 
 } // namespace korlan

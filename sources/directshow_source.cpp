@@ -376,6 +376,12 @@ extern "C" KORLAN_API int32_t KORLAN_CALL SignVideoCalc(const KorlanChar16* pwsz
     if (pwszPath == nullptr) {
         return 0;
     }
+    // Refused before anything is opened or logged; the record loses its old signature, as on
+    // every failure after the path.
+    if (pVideo != nullptr && !korlan::IsComputableWindow(*pVideo)) {
+        korlan::ReleaseSignatureBlob(pVideo);
+        return 0;
+    }
     korlan::CDirectShowCalc calc(pVideo, pszThumbnailPath, bFast, pbCancel, pfnProgress, pUser, pfnLog);
     try {
         return calc.Run(pwszPath);

@@ -6,6 +6,7 @@
 #include "platform/media_seek.h"
 #include "signature/export_guard.h"
 #include "signature/run_flag.h"
+#include "signature/signature_record.h"
 #include "sources/cancel_flag.h"
 #include "sources/ffmpeg_frame.h"
 #include "sources/log_formatted.h"
@@ -86,6 +87,7 @@ private:
     bool ChooseStream();
     void Seek();
     bool OpenDecoder();
+    void Settle();
     void DescribeVideo();
     bool AllocateBuffers();
     const AVStream* Stream() const { return m_work.pFormat->streams[m_work.nStreamIndex]; }
@@ -106,6 +108,8 @@ private:
     std::optional<CWindowReader> m_reader; // from the chosen stream on
     double m_dDuration = 0.0;
     bool m_bDurationKnown = false;
+    int m_nWidth = 0; // of the pictures: the decoder's, else its first frame's
+    int m_nHeight = 0;
 };
 
 void CCalc2::LogError(const KorlanChar16* pwszFormat, int nError) const {
@@ -122,6 +126,7 @@ bool CCalc2::Open(const char* pszPath) {
     if (!OpenDecoder()) {
         return false;
     }
+    Settle();
     DescribeVideo();
     return AllocateBuffers();
 }
@@ -203,12 +208,25 @@ bool CCalc2::OpenDecoder() {
     return true;
 }
 
+// Where decoding really starts: at the window's first frame, or at the first key packet when
+// reading from the file's start. A stream whose first key frame lies beyond what the stream
+// information read has no picture size yet: settling decodes its first frame for it.
+void CCalc2::Settle() {
+    const AVCodecContext* pDecoder = m_work.pDecoderContext;
+    m_nWidth = pDecoder->width;
+    m_nHeight = pDecoder->height;
+    m_reader->Settle({m_work.pDecoderContext}, [this] { return IsCancelRequested(m_pbCancel); });
+    if (m_nWidth <= 0 || m_nHeight <= 0) {
+        m_reader->FirstPictureSize(0, &m_nWidth, &m_nHeight);
+    }
+}
+
 // The record learns the video's size and duration before the buffers are made, so a failure
 // to make them leaves these fields written.
 void CCalc2::DescribeVideo() {
     const SCalcWork& w = m_work;
-    m_pVideo->nWidth = w.pDecoderContext->width;
-    m_pVideo->nHeight = w.pDecoderContext->height;
+    m_pVideo->nWidth = m_nWidth;
+    m_pVideo->nHeight = m_nHeight;
     m_bDurationKnown = FindDuration(w.pFormat, Stream(), w.dTimeBase, &m_dDuration);
     m_pVideo->nDuration = m_bDurationKnown ? TruncateToInt32(m_dDuration) : 0;
 }
@@ -229,8 +247,7 @@ bool CCalc2::AllocateBuffers() {
 }
 
 void CCalc2::Prepare(SignVideoProgressProc pfnProgress, void* pUser) {
-    const AVCodecContext* pDecoder = m_work.pDecoderContext;
-    PrepareFrameWork(m_work, pDecoder->width, pDecoder->height, m_pVideo->nStart, m_pVideo->nLength,
+    PrepareFrameWork(m_work, m_nWidth, m_nHeight, m_pVideo->nStart, m_pVideo->nLength,
                      m_bDurationKnown ? &m_dDuration : nullptr);
     m_work.pfnProgress = pfnProgress;
     m_work.pUser = pUser;
@@ -292,7 +309,6 @@ bool CCalc2::Drain() {
 
 bool CCalc2::Decode() {
     SCalcWork& w = m_work;
-    m_reader->Settle({w.pDecoderContext}, [this] { return IsCancelRequested(m_pbCancel); });
     // A failing read (end of file, read error, or the run flag through IsAbortRequested) ends
     // the reading like the end of the file.
     while (m_reader->Read(w.pPacket) >= 0) {
@@ -319,8 +335,7 @@ bool CCalc2::Decode() {
 int32_t CalcSignature(const char* pszPath, SVideoSignature* pVideo, const KorlanChar16* pwszStripPath,
                       const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
                       SignVideoLogProc pfnLog) {
-    if (pszPath == nullptr || pVideo == nullptr || pbCancel == nullptr || pVideo->nLength < 0 ||
-        pVideo->nLength > kMaxSignatureSeconds) {
+    if (pszPath == nullptr || pVideo == nullptr || pbCancel == nullptr || !IsComputableWindow(*pVideo)) {
         return 0;
     }
     CCalc2 calc(pVideo, pbCancel, pfnLog);

@@ -200,23 +200,6 @@ TEST_F(DirectShowCalc, CancelledRunWritesTheThumbnailItMade) {
     EXPECT_EQ(75, jpeg.nHeight);
 }
 
-TEST_F(DirectShowCalc, WindowTheStateCannotHoldRunsButStoresNothing) {
-    const WideString path = DirectShowFixture(kVideoOnly);
-    CRecord record(0, 1);
-    record.video.nLength = -1;
-    GiveOldBlob(&record.video);
-    EXPECT_EQ(0, RunDirectShow(path, &record.video, &m_Report));
-    std::vector<WideString> expected = CompleteRunLog(path, true);
-    const auto adapterLine =
-        std::find(expected.begin(), expected.end(),
-                  KORLAN_WIDE("SignVideoCalc: SVideoProcessAdapter m_VideoProcessAdapter(pVideo)\n"));
-    expected.insert(adapterLine + 1,
-                    KORLAN_WIDE("SignVideoCalc:SVideoProcessAdapter::SVideoProcessAdapter(): EXCEPTION\n"));
-    EXPECT_EQ(expected, m_Report.lines);
-    EXPECT_EQ(nullptr, record.video.pbData);
-    EXPECT_EQ(0, record.video.cbData);
-}
-
 // --- exceptions ----------------------------------------------------------------------------
 
 // The log callback throws on the line named here (on every line when it is empty).

@@ -1,0 +1,81 @@
+// Files that both front ends sign alike although they are odd: times near the 64-bit limit
+// (run by the sanitizer build too), a recording that starts between key frames and whose
+// picture size the stream information lacks, a download cut while the decoder holds frames.
+#include <tuple>
+
+#include "front_end_runner.h"
+
+namespace korlan::test {
+namespace {
+
+struct SOddFile {
+    const char* pszName;
+    const char* pszFile;
+    int32_t nStart;
+    int32_t nLength;
+    int32_t nWidth;
+    int32_t nHeight;
+    std::vector<int32_t> counts; // empty: the front ends may differ (the frame that ends the loop)
+    bool bLogsNothing;
+};
+
+void PrintTo(const SOddFile& c, std::ostream* pOs) { *pOs << c.pszFile << " from " << c.nStart; }
+
+class OddFiles : public DirectShowCalc, public ::testing::WithParamInterface<std::tuple<EFrontEnd, SOddFile>> {};
+
+TEST_P(OddFiles, AreSignedFromEveryDecodableFrameOfTheWindow) {
+    const auto [eFrontEnd, c] = GetParam();
+    CRecord record(c.nStart, c.nLength);
+    ASSERT_EQ(1, RunFrontEnd(eFrontEnd, c.pszFile, &record.video, &m_Report)) << testing::PrintToString(m_Report.lines);
+    EXPECT_EQ(c.nWidth, record.video.nWidth);
+    EXPECT_EQ(c.nHeight, record.video.nHeight);
+    ASSERT_EQ(c.nLength * 1540, record.video.cbData);
+    if (!c.counts.empty()) {
+        EXPECT_EQ(c.counts, record.Counts());
+    }
+    if (c.bLogsNothing && eFrontEnd == EFrontEnd::Ffmpeg) {
+        EXPECT_TRUE(m_Report.lines.empty()) << testing::PrintToString(m_Report.lines);
+    }
+}
+
+const std::vector<int32_t> kFirstHalfOf30(std::vector<int32_t>(15, 25));
+
+std::vector<int32_t> Then(std::vector<int32_t> counts, size_t nZeros) {
+    counts.resize(counts.size() + nZeros, 0);
+    return counts;
+}
+
+// odd_far_start.mkv: 10 frames a second for 3 s from 9.223e12 s on. odd_time_jump.mkv: 10
+// frames, then 20 more 9223372036855 s later. odd_cut_between_keys.ts: 26 s whose first key
+// frame comes 11 s in; 25 frames a second from there to the end. odd_cut_bframes.mp4: 17.84 s
+// of 30, with B-frames.
+const SOddFile kOddFiles[] = {
+    {"FarStart", "odd_far_start.mkv", 0, 3, 64, 48, {10, 10, 10}, true},
+    {"FarStartFromOneSecond", "odd_far_start.mkv", 1, 3, 64, 48, {10, 10, 0}, true},
+    {"FarStartFarWindow", "odd_far_start.mkv", 2000000000, 3, 64, 48, {0, 0, 0}, true},
+    {"TimeJump", "odd_time_jump.mkv", 0, 3, 64, 48, {10, 0, 0}, true},
+    {"TimeJumpFromOneSecond", "odd_time_jump.mkv", 1, 3, 64, 48, {}, true},
+    {"TimeJumpFarWindow", "odd_time_jump.mkv", 2000000000, 3, 64, 48, {}, true},
+    {"CutBetweenKeyFrames", "odd_cut_between_keys.ts", 0, 30, 160, 120, Then(kFirstHalfOf30, 15), true},
+    {"CutBetweenKeyFramesMidFile", "odd_cut_between_keys.ts", 12, 4, 160, 120, {25, 25, 25, 25}, true},
+    {"CutWithFramesInTheDecoder", "odd_cut_bframes.mp4", 16, 4, 160, 120, {25, 21, 0, 0}, false},
+};
+
+// The system's DirectShow on Windows reads these files its own way; the rows hold our
+// stand-in to what the FFmpeg front end does.
+const EFrontEnd kFrontEnds[] = {
+    EFrontEnd::Ffmpeg,
+#ifndef _WIN32
+    EFrontEnd::DirectShowFast,
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, OddFiles,
+                         ::testing::Combine(::testing::ValuesIn(kFrontEnds), ::testing::ValuesIn(kOddFiles)),
+                         [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, SOddFile>>& info) {
+                             return std::string(FrontEndName(std::get<0>(info.param))) + "_" +
+                                    std::get<1>(info.param).pszName;
+                         });
+
+} // namespace
+} // namespace korlan::test
