@@ -45,6 +45,7 @@ struct CWindowReader::SStreamProbe {
     EState eState = Pending;
     bool bKeySeen = false;
     size_t nKeyPosition = 0; // of the first key packet among the held packets
+    bool bDecoding = false;  // packets went to the decoder
 };
 
 CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams)
@@ -161,8 +162,8 @@ void CWindowReader::SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecod
     std::vector<SStreamProbe> probes;
     const EProbe eProbe = Probe(apDecoders, isStopped, EFrom::FileStart, probes);
     for (size_t i = 0; i < apDecoders.size(); ++i) {
-        // Only a decoder that decoded its first picture here has anything to forget.
-        if (m_aFirstPictures[i].nWidth > 0 || m_aFirstPictures[i].nHeight > 0) {
+        // Only a decoder that looked for its picture size here has anything to forget.
+        if (probes[i].bDecoding) {
             avcodec_flush_buffers(apDecoders[i]);
         }
     }
@@ -185,6 +186,7 @@ CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& a
     auto takeFirstFrame = [&](int nSlot, const AVPacket* pInput) {
         SStreamProbe& probe = probes[static_cast<size_t>(nSlot)];
         AVCodecContext* pDecoder = apDecoders[static_cast<size_t>(nSlot)];
+        probe.bDecoding = true;
         avcodec_send_packet(pDecoder, pInput);
         if (avcodec_receive_frame(pDecoder, pFrame.get()) < 0) {
             return;
