@@ -1,6 +1,7 @@
 // Files that both front ends sign alike although they are odd: times near the 64-bit limit
 // (run by the sanitizer build too), a recording that starts between key frames and whose
 // picture size the stream information lacks, a download cut while the decoder holds frames.
+#include <algorithm>
 #include <tuple>
 
 #include "front_end_runner.h"
@@ -38,10 +39,10 @@ TEST_P(OddFiles, AreSignedFromEveryDecodableFrameOfTheWindow) {
     }
 }
 
-const std::vector<int32_t> kFirstHalfOf30(std::vector<int32_t>(15, 25));
-
-std::vector<int32_t> Then(std::vector<int32_t> counts, size_t nZeros) {
-    counts.resize(counts.size() + nZeros, 0);
+// 25 frames in each of the first 15 seconds of 30, none in the others.
+std::vector<int32_t> FirstHalfOf30() {
+    std::vector<int32_t> counts(30, 0);
+    std::fill_n(counts.begin(), 15, 25);
     return counts;
 }
 
@@ -56,7 +57,7 @@ const SOddFile kOddFiles[] = {
     {"TimeJump", "odd_time_jump.mkv", 0, 3, 64, 48, {10, 0, 0}, true},
     {"TimeJumpFromOneSecond", "odd_time_jump.mkv", 1, 3, 64, 48, {}, true},
     {"TimeJumpFarWindow", "odd_time_jump.mkv", 2000000000, 3, 64, 48, {}, true},
-    {"CutBetweenKeyFrames", "odd_cut_between_keys.ts", 0, 30, 160, 120, Then(kFirstHalfOf30, 15), true},
+    {"CutBetweenKeyFrames", "odd_cut_between_keys.ts", 0, 30, 160, 120, FirstHalfOf30(), true},
     {"CutBetweenKeyFramesMidFile", "odd_cut_between_keys.ts", 12, 4, 160, 120, {25, 25, 25, 25}, true},
     {"CutWithFramesInTheDecoder", "odd_cut_bframes.mp4", 16, 4, 160, 120, {25, 21, 0, 0}, false},
 };
