@@ -35,7 +35,9 @@ typedef uint_least16_t KorlanChar16;
 #endif
 #endif
 
-// The caller-owned signature record. The library allocates pbData with array new.
+// The caller-owned signature record. The library allocates pbData with array new. A computed
+// blob holds nLength x 1540 bytes and is allocated before the file is read, whatever the file's
+// length: the longest window, 1394469 s, takes about 2 GiB.
 typedef struct SVideoSignature {
     uint8_t* pbData;   // the signature blob, or NULL
     int32_t cbData;    // blob size in bytes; 0 when the record holds no signature
@@ -74,10 +76,14 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
 // media file at pszPath (UTF-8) with FFmpeg and stores it in pVideo, together with the video's
 // width, height and duration. Writes a JPEG preview strip of up to five thumbnails to
 // pwszStripPath unless it is NULL. *pbCancel (must not be NULL) may be set from any thread to
-// stop without storing a signature. Progress and log lines go to the callbacks, which may be
-// NULL. Returns 0 when the computation cannot start (a window with a negative start, or a
-// length below 0 or above 1394469 s, among them: the record is then left as it was), else 1
-// (also when cancelled). A file cut between key frames is signed from its first key frame.
+// stop without storing a signature: the record keeps the blob it held before. Clearing the run
+// flag (SignVideoDisable) before or while the file is opened makes the call return 0; while it
+// reads, the reading ends there and the signature of what was decoded is stored, with result
+// 1. Progress and log lines go to the callbacks, which may be NULL. Returns 0 when the
+// computation cannot start (a window with a negative start, or a length below 0 or above
+// 1394469 s, among them: the record is then left as it was), else 1 (also when cancelled). A
+// file cut between key frames is signed from its first key frame, whose second is second 0 of
+// a window that starts before it.
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignature* pVideo,
                                               const KorlanChar16* pwszStripPath, void* pReserved1, void* pReserved2,
                                               const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,
@@ -97,9 +103,10 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDiff(const SVideoSignature* pVideo1, con
 // fast as possible instead of in real time. COM must be initialised on the calling thread, and
 // calls must not overlap. *pbCancel (must not be NULL) may be set from any thread to stop
 // without storing a signature. Progress and log lines go to the callbacks, which may be NULL.
-// Returns 1 with the signature stored, 1 without one when cancelled, 0 on failure or when
-// SignVideoDisable stopped it. A window with a negative start, or a length below 0 or above
-// 1394469 s, is refused with 0 before anything is opened or logged.
+// Returns 1 with the signature stored, 1 without one when cancelled or when the window's length
+// is 0 (cbData 0), 0 on failure or when SignVideoDisable stopped it. A window with a negative
+// start, or a length below 0 or above 1394469 s, is refused with 0 before anything is opened or
+// logged.
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc(const KorlanChar16* pwszPath, SVideoSignature* pVideo,
                                              const char* pszThumbnailPath, void* pReserved, int32_t bFast,
                                              const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,

@@ -128,7 +128,11 @@ void CStreamer::Stream() {
     } else if (!m_bAtFileStart) {
         reader.Rewind();
     }
-    reader.Settle(apDecoders, stopRequested);
+    // A reader that cannot get back to the file's start has nothing to deliver.
+    if (!reader.Settle(apDecoders, stopRequested)) {
+        Finish(EC_ERRORABORT);
+        return;
+    }
 
     auto allDone = [this] {
         for (bool bDone : m_abChainDone) {

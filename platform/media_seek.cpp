@@ -37,6 +37,22 @@ PacketPtr NewPacket() {
     return pPacket;
 }
 
+// The streams that will be read are the same ones, at the same indices, in both demuxers.
+bool SameStreams(const AVFormatContext* pFormat, const AVFormatContext* pOther, const std::vector<int>& anStreams) {
+    for (int nIndex : anStreams) {
+        if (nIndex < 0 || static_cast<unsigned>(nIndex) >= pOther->nb_streams) {
+            return false;
+        }
+        const AVStream* pStream = pFormat->streams[nIndex];
+        const AVStream* pTwin = pOther->streams[nIndex];
+        if (pStream->id != pTwin->id || pStream->codecpar->codec_type != pTwin->codecpar->codec_type ||
+            pStream->codecpar->codec_id != pTwin->codecpar->codec_id) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // Where decoding one stream starts after a seek.
@@ -48,10 +64,19 @@ struct CWindowReader::SStreamProbe {
     bool bDecoding = false;  // packets went to the decoder
 };
 
-CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams)
-    : m_pFormat(pFormat), m_anStreams(std::move(anStreams)), m_aFirstPictures(m_anStreams.size()) {}
+CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams, const AVDictionary* pOpenOptions)
+    : m_pFormat(pFormat), m_anStreams(std::move(anStreams)), m_aFirstPictures(m_anStreams.size()) {
+    if (av_dict_copy(&m_pOpenOptions, pOpenOptions, 0) < 0) {
+        av_dict_free(&m_pOpenOptions);
+        throw std::bad_alloc();
+    }
+}
 
-CWindowReader::~CWindowReader() { ClearHeld(); }
+CWindowReader::~CWindowReader() {
+    ClearHeld();
+    avformat_close_input(&m_pReopened);
+    av_dict_free(&m_pOpenOptions);
+}
 
 int64_t CWindowReader::FileStart() const { return m_pFormat->start_time != AV_NOPTS_VALUE ? m_pFormat->start_time : 0; }
 
@@ -95,9 +120,28 @@ void CWindowReader::ClearHeld() {
     m_nHeldBytes = 0;
 }
 
+int CWindowReader::ReadPacket(AVPacket* pPacket) {
+    if (m_pReopened == nullptr) {
+        return av_read_frame(m_pFormat, pPacket);
+    }
+    for (;;) {
+        const int nRead = av_read_frame(m_pReopened, pPacket);
+        if (nRead < 0) {
+            return nRead;
+        }
+        // Only the streams given are known to have twins in pFormat.
+        if (SlotOf(pPacket->stream_index) >= 0) {
+            av_packet_rescale_ts(pPacket, m_pReopened->streams[pPacket->stream_index]->time_base,
+                                 m_pFormat->streams[pPacket->stream_index]->time_base);
+            return nRead;
+        }
+        av_packet_unref(pPacket);
+    }
+}
+
 int CWindowReader::Read(AVPacket* pPacket) {
     if (m_apHeld.empty()) {
-        return av_read_frame(m_pFormat, pPacket);
+        return m_bLost ? AVERROR_EOF : ReadPacket(pPacket);
     }
     AVPacket* pHeld = m_apHeld.front();
     m_apHeld.pop_front();
@@ -111,26 +155,29 @@ bool CWindowReader::SeekNear(int64_t llStart) {
     ClearHeld();
     m_llStart = llStart;
     m_bSought = true;
-    m_bSeekFailed = avformat_seek_file(m_pFormat, -1, INT64_MIN, SaturatingAdd(llStart, FileStart()), INT64_MAX, 0) < 0;
+    m_bLost = false;
+    m_bSeekFailed = avformat_seek_file(Demuxer(), -1, INT64_MIN, SaturatingAdd(llStart, FileStart()), INT64_MAX, 0) < 0;
     return !m_bSeekFailed;
 }
 
 bool CWindowReader::SeekBefore(int64_t llTarget) {
     ClearHeld();
     const int64_t llStamp = SaturatingAdd(llTarget, FileStart());
-    return avformat_seek_file(m_pFormat, -1, INT64_MIN, llStamp, llStamp, 0) >= 0;
+    return avformat_seek_file(Demuxer(), -1, INT64_MIN, llStamp, llStamp, 0) >= 0;
 }
 
-void CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped) {
+bool CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped) {
+    if (m_bLost) {
+        return false;
+    }
     if (!m_bSought) {
         SkipToKeyPackets(apDecoders, isStopped);
-        return;
+        return true;
     }
     m_bSought = false;
     // A failed seek of a raw stream leaves the demuxer at the end of the file.
     if (m_bSeekFailed || m_llStart <= 0) {
-        ReadFromStart(apDecoders, isStopped);
-        return;
+        return ReadFromStart(apDecoders, isStopped);
     }
     std::vector<SStreamProbe> probes;
     for (int64_t llBackOff = kFirstBackOff;; llBackOff *= 2) {
@@ -139,22 +186,24 @@ void CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const
             avcodec_flush_buffers(pDecoder);
         }
         switch (eProbe) {
-            case EProbe::Whole: DropBeforeKeyPackets(probes); return;
-            case EProbe::Stopped: return;
-            case EProbe::FromStart: ReadFromStart(apDecoders, isStopped); return;
+            case EProbe::Whole: DropBeforeKeyPackets(probes); return true;
+            case EProbe::Stopped: return true;
+            case EProbe::FromStart: return ReadFromStart(apDecoders, isStopped);
             case EProbe::Late: break;
         }
         if (llBackOff >= m_llStart || !SeekBefore(m_llStart - llBackOff)) {
-            ReadFromStart(apDecoders, isStopped);
-            return;
+            return ReadFromStart(apDecoders, isStopped);
         }
     }
 }
 
-void CWindowReader::ReadFromStart(const std::vector<AVCodecContext*>& apDecoders,
+bool CWindowReader::ReadFromStart(const std::vector<AVCodecContext*>& apDecoders,
                                   const std::function<bool()>& isStopped) {
-    Rewind();
+    if (!Rewind()) {
+        return false;
+    }
     SkipToKeyPackets(apDecoders, isStopped);
+    return true;
 }
 
 void CWindowReader::SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders,
@@ -254,7 +303,7 @@ CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& a
         if (isStopped()) {
             return EProbe::Stopped;
         }
-        const int nRead = av_read_frame(m_pFormat, pPacket.get());
+        const int nRead = ReadPacket(pPacket.get());
         if (nRead == AVERROR_EOF) {
             for (size_t i = 0; i < probes.size(); ++i) {
                 if (probes[i].eState == SStreamProbe::Pending && probes[i].bKeySeen) {
@@ -306,27 +355,74 @@ void CWindowReader::DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes
     m_apHeld.swap(apKept);
 }
 
-void CWindowReader::Rewind() {
+// No seek is sure to reach the first packet. Containers seek to key frames, and a file cut
+// between key frames starts before its first one: MP4's and AVI's seek to the start then fails
+// and leaves the demuxer anywhere, even at the end of the file; Matroska's and NUT's lands on
+// the first key frame. A seek to byte 0 is refused by MP4, gives AVI's packets wrong times and
+// lands on a later key frame in Matroska. Nor can the stream's start time tell where a seek
+// landed: a stream whose first packets carry no decoding time takes the time of the first
+// packet read after any seek. So the file is opened anew; the seeks serve input that cannot be
+// read twice.
+bool CWindowReader::Rewind() {
     m_bSought = false;
+    m_bLost = false;
     ClearHeld();
+    if (Reopen()) {
+        return true;
+    }
     const int64_t llStart = FileStart();
-    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0) >= 0 && StandsAtFileStart(false)) {
-        return;
+    if (avformat_seek_file(Demuxer(), -1, INT64_MIN, llStart, llStart, 0) >= 0 && StandsAtFileStart(false)) {
+        return true;
     }
     // Raw streams have no times to seek by, and a transport stream's seek to its first time can
-    // land a frame late: their data starts right after the header. Other containers may ignore
-    // a seek in bytes; they go back to their first time unchecked.
+    // land a frame late: their data starts right after the header.
     ClearHeld();
-    if (avformat_seek_file(m_pFormat, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart(true)) {
-        return;
+    if (avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart(true)) {
+        return true;
     }
     ClearHeld();
-    avformat_seek_file(m_pFormat, -1, INT64_MIN, llStart, llStart, 0);
+    m_bLost = true;
+    return false;
+}
+
+bool CWindowReader::Reopen() {
+    // Only a file can be read twice: not a stream, nor input through the caller's own I/O.
+    const AVIOContext* pInput = m_pFormat->pb;
+    if ((m_pFormat->flags & AVFMT_FLAG_CUSTOM_IO) != 0 || pInput == nullptr ||
+        (pInput->seekable & AVIO_SEEKABLE_NORMAL) == 0 || m_pFormat->url == nullptr) {
+        return false;
+    }
+    AVFormatContext* pFormat = avformat_alloc_context();
+    if (pFormat == nullptr) {
+        throw std::bad_alloc();
+    }
+    pFormat->interrupt_callback = m_pFormat->interrupt_callback;
+    AVDictionary* pOptions = nullptr;
+    if (av_dict_copy(&pOptions, m_pOpenOptions, 0) < 0) {
+        av_dict_free(&pOptions);
+        avformat_free_context(pFormat);
+        throw std::bad_alloc();
+    }
+    const int nOpen = avformat_open_input(&pFormat, m_pFormat->url, m_pFormat->iformat, &pOptions);
+    av_dict_free(&pOptions);
+    if (nOpen < 0) {
+        return false; // FFmpeg has freed the context
+    }
+    if (avformat_find_stream_info(pFormat, nullptr) < 0 || !SameStreams(m_pFormat, pFormat, m_anStreams)) {
+        avformat_close_input(&pFormat);
+        return false;
+    }
+    for (unsigned i = 0; i < pFormat->nb_streams; ++i) {
+        pFormat->streams[i]->discard = i < m_pFormat->nb_streams ? m_pFormat->streams[i]->discard : AVDISCARD_ALL;
+    }
+    avformat_close_input(&m_pReopened);
+    m_pReopened = pFormat;
+    return true;
 }
 
 bool CWindowReader::StandsAtFileStart(bool bUntimedCounts) {
     PacketPtr pPacket = NewPacket();
-    while (av_read_frame(m_pFormat, pPacket.get()) >= 0) {
+    while (ReadPacket(pPacket.get()) >= 0) {
         if (SlotOf(pPacket->stream_index) < 0) {
             av_packet_unref(pPacket.get());
             continue;

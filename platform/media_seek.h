@@ -1,7 +1,9 @@
 // Reading a demuxer from a window that starts mid-file. FFmpeg's seek lands where the
 // container's index points: in MPEG-TS that can be past the window's first key frame, and a raw
 // stream cannot seek at all. This reader checks where decoding really starts and steps back
-// until every frame of the window can be decoded, or reads from the file's start.
+// until every frame of the window can be decoded, or reads from the file's start. Where no seek
+// can be shown to reach the file's first packet (a recording cut between key frames, in a
+// container that seeks only to key frames), it opens the file anew and reads from that.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <vector>
 
 struct AVCodecContext;
+struct AVDictionary;
 struct AVFormatContext;
 struct AVPacket;
 
@@ -18,9 +21,10 @@ namespace korlan {
 
 class CWindowReader {
 public:
-    /// pFormat is an open demuxer, not owned; anStreams are the streams that will be decoded.
-    /// Reading goes on from where the demuxer stands until SeekNear or Rewind moves it.
-    CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams);
+    /// pFormat is an open demuxer, not owned; anStreams are the streams that will be decoded;
+    /// pOpenOptions (copied; may be NULL) are the options pFormat was opened with. Reading goes
+    /// on from where the demuxer stands until SeekNear or Rewind moves it.
+    CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams, const AVDictionary* pOpenOptions = nullptr);
     ~CWindowReader();
     CWindowReader(const CWindowReader&) = delete;
     CWindowReader& operator=(const CWindowReader&) = delete;
@@ -38,18 +42,23 @@ public:
     /// frames begins with packets that no decoder can use. A decoder that does not know its
     /// picture size yet decodes its first frame (FirstPictureSize). apDecoders are the open
     /// decoders of the streams, in their order; they are left flushed. isStopped is asked
-    /// between packets; once it answers true the reader stays where it is.
-    void Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+    /// between packets; once it answers true the reader stays where it is. False when the
+    /// reader could not get back to the file's start (see Rewind).
+    bool Settle(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
 
     /// The size of the first picture that settling decoded for stream nSlot; false when none
     /// was decoded.
     bool FirstPictureSize(size_t nSlot, int* pnWidth, int* pnHeight) const;
 
-    /// Back to the file's first packet.
-    void Rewind();
+    /// Back to the file's first packet, by opening the file anew; input that cannot be read
+    /// twice is sought to its start or to byte 0 when the first packet read shows it got there.
+    /// False when none of them works (a stream, a file gone or changed); the reader then gives
+    /// no more packets, as at the end of the file.
+    bool Rewind();
 
     /// The next packet, with av_read_frame's result: the packets that settling read come
-    /// first, without those that no decoder could use.
+    /// first, without those that no decoder could use. Read from a file opened anew, only the
+    /// streams given are read, with the stream indices and time bases of pFormat.
     int Read(AVPacket* pPacket);
 
 private:
@@ -61,13 +70,19 @@ private:
     EProbe Probe(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped, EFrom eFrom,
                  std::vector<SStreamProbe>& probes);
     bool SeekBefore(int64_t llTarget);
-    void ReadFromStart(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+    bool ReadFromStart(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
     void SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
     // Reads the first packet of the streams (held) and tells whether it is their first one.
     // bUntimedCounts: a packet without times is taken as the first.
     bool StandsAtFileStart(bool bUntimedCounts);
+    // Opens the file again, with the same demuxer and options, as the source of packets.
+    bool Reopen();
+    // The next packet of the demuxer in use: pFormat's, or after Reopen the new one's, in
+    // pFormat's terms.
+    int ReadPacket(AVPacket* pPacket);
     void DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes);
     int SlotOf(int nStreamIndex) const;
+    AVFormatContext* Demuxer() const { return m_pReopened != nullptr ? m_pReopened : m_pFormat; }
     int64_t FileStart() const;
     // Microseconds after the file's start (saturated); false when the stamp is missing.
     bool Microseconds(int64_t llStamp, int nSlot, int64_t* pllMicroseconds) const;
@@ -75,12 +90,15 @@ private:
     void ClearHeld();
 
     AVFormatContext* m_pFormat;
+    AVFormatContext* m_pReopened = nullptr; // owned; read instead of m_pFormat once set
+    AVDictionary* m_pOpenOptions = nullptr;
     std::vector<int> m_anStreams;
     std::deque<AVPacket*> m_apHeld; // read ahead, handed out first
     size_t m_nHeldBytes = 0;
     int64_t m_llStart = 0;
     bool m_bSought = false;
     bool m_bSeekFailed = false;
+    bool m_bLost = false; // no way back to the file's start: nothing more is read
     struct SPictureSize {
         int nWidth = 0;
         int nHeight = 0;

@@ -1,5 +1,6 @@
 // SignVideoCalc2: the signature of a window of a media file, decoded with FFmpeg.
 #include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -26,6 +27,15 @@ constexpr int kMaxSendAttempts = 4;
 
 // Without a known frame rate, frames without timestamps are taken as 25 per second.
 constexpr double kDefaultFrameStep = 0.04;
+
+// Every program of a transport stream is read.
+void SetFormatOptions(AVDictionary** ppOptions) {
+    av_dict_set(ppOptions, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+}
+
+struct SDictionaryDeleter {
+    void operator()(AVDictionary* p) const { av_dict_free(&p); }
+};
 
 std::basic_string<KorlanChar16> MakeMessagePath(const char* pszPath) {
     std::basic_string<KorlanChar16> path;
@@ -106,6 +116,7 @@ private:
     SignVideoLogProc m_pfnLog;
     SCalcWork m_work;
     std::optional<CWindowReader> m_reader; // from the chosen stream on
+    bool m_bSeekFailureLogged = false;
     double m_dDuration = 0.0;
     bool m_bDurationKnown = false;
     int m_nWidth = 0; // of the pictures: the decoder's, else its first frame's
@@ -141,7 +152,7 @@ bool CCalc2::OpenDemuxer(const char* pszPath) {
     }
     w.pFormat->interrupt_callback.callback = IsAbortRequested;
     w.pFormat->interrupt_callback.opaque = nullptr;
-    av_dict_set(&w.pFormatOptions, "scan_all_pmts", "1", AV_DICT_DONT_OVERWRITE);
+    SetFormatOptions(&w.pFormatOptions);
     // On failure FFmpeg frees the context and clears the pointer.
     if (avformat_open_input(&w.pFormat, pszPath, nullptr, &w.pFormatOptions) < 0) {
         return false;
@@ -174,9 +185,14 @@ bool CCalc2::ChooseStream() {
 // the reading goes on from wherever the demuxer stands.
 void CCalc2::Seek() {
     SCalcWork& w = m_work;
-    m_reader.emplace(w.pFormat, std::vector<int>{w.nStreamIndex});
+    // The reader may open the file again, as it was opened here.
+    AVDictionary* pOptions = nullptr;
+    SetFormatOptions(&pOptions);
+    const std::unique_ptr<AVDictionary, SDictionaryDeleter> pOwnedOptions(pOptions);
+    m_reader.emplace(w.pFormat, std::vector<int>{w.nStreamIndex}, pOptions);
     if (m_pVideo->nStart != 0 && !m_reader->SeekNear(static_cast<int64_t>(m_pVideo->nStart) * 1000000)) {
         Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
+        m_bSeekFailureLogged = true;
     }
 }
 
@@ -210,12 +226,16 @@ bool CCalc2::OpenDecoder() {
 
 // Where decoding really starts: at the window's first frame, or at the first key packet when
 // reading from the file's start. A stream whose first key frame lies beyond what the stream
-// information read has no picture size yet: settling decodes its first frame for it.
+// information read has no picture size yet: settling decodes its first frame for it. A reader
+// that cannot get back to the file's start reads nothing more; that is a failed seek too.
 void CCalc2::Settle() {
     const AVCodecContext* pDecoder = m_work.pDecoderContext;
     m_nWidth = pDecoder->width;
     m_nHeight = pDecoder->height;
-    m_reader->Settle({m_work.pDecoderContext}, [this] { return IsCancelRequested(m_pbCancel); });
+    if (!m_reader->Settle({m_work.pDecoderContext}, [this] { return IsCancelRequested(m_pbCancel); }) &&
+        !m_bSeekFailureLogged) {
+        Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
+    }
     if (m_nWidth <= 0 || m_nHeight <= 0) {
         m_reader->FirstPictureSize(0, &m_nWidth, &m_nHeight);
     }

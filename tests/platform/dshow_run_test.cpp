@@ -1,5 +1,9 @@
 // Running graphs: the frames of a window, pacing, completion, Stop, reference counts.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <string>
 
 #include "dshow_test_support.h"
 
@@ -224,6 +228,26 @@ TEST_F(DshowRun, DecodeErrorEndsTheStreamWithAnErrorEvent) {
     EXPECT_EQ(EC_ERRORABORT, graph.PlayToEnd(&callback));
     EXPECT_GT(callback.FrameCount(), 0u);
     EXPECT_LE(callback.FrameCount(), 10u);
+}
+
+// A recording cut between key frames, in a container that cannot seek to its first packet, whose
+// file is gone once the source opened it: the stream cannot get back to the start, so it ends
+// with an error and delivers nothing rather than frames from wherever the demuxer stands.
+TEST_F(DshowRun, SourceThatCannotGetBackToTheStartEndsTheStreamWithAnErrorEvent) {
+    const std::string name = "tmp_gone_" + std::to_string(getpid()) + ".mp4";
+    const std::filesystem::path copy = std::filesystem::path(KORLAN_FIXTURE_DIR) / name;
+    std::filesystem::copy_file(std::filesystem::path(KORLAN_FIXTURE_DIR) / "odd_cut_at_2s.mp4", copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    SGrabberGraph graph;
+    graph.Build(name.c_str(), 0);
+    std::filesystem::remove(copy);
+    ASSERT_FALSE(HasFatalFailure());
+    // From 1 s the seek lands on the key frame at 3 s, too late: the window is read from the start.
+    ASSERT_NO_FATAL_FAILURE(SetWindow(graph, 1 * kSecond, 4 * kSecond));
+    ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
+    CRecordingCallback callback;
+    EXPECT_EQ(EC_ERRORABORT, graph.PlayToEnd(&callback));
+    EXPECT_EQ(0u, callback.FrameCount());
 }
 
 TEST_F(DshowRun, SeekingReportsTheDurationAndRefusesWhatItCannotDo) {

@@ -1,8 +1,11 @@
 // Files that both front ends sign alike although they are odd: times near the 64-bit limit
 // (run by the sanitizer build too), a recording that starts between key frames and whose
-// picture size the stream information lacks, a download cut while the decoder holds frames.
+// picture size the stream information lacks, the same cut in every common container, a
+// download cut while the decoder holds frames.
 #include <algorithm>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "front_end_runner.h"
 
@@ -76,6 +79,53 @@ INSTANTIATE_TEST_SUITE_P(Files, OddFiles,
                          [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, SOddFile>>& info) {
                              return std::string(FrontEndName(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).pszName;
+                         });
+
+// odd_cut_at_2s.*: the same 10 s in each container, whose first key frame comes 3 s in; 25
+// frames a second from there. The counts are those FLV has always given: SignVideoCalc2 also
+// adds the frame at the window's end and the one after it, which ends the reading, while the
+// graph delivers only the frames before its stop position.
+struct SCutWindow {
+    const char* pszName;
+    int32_t nStart;
+    int32_t nLength;
+    std::vector<int32_t> ffmpegCounts;
+    std::vector<int32_t> directShowCounts;
+};
+
+void PrintTo(const SCutWindow& c, std::ostream* pOs) { *pOs << c.nStart << " + " << c.nLength; }
+
+const SCutWindow kCutWindows[] = {
+    {"BeforeTheKeyFrame", 1, 4, {25, 25, 2, 0}, {25, 25, 0, 0}},
+    {"AtZero", 0, 6, {25, 25, 25, 2, 0, 0}, {25, 25, 25, 0, 0, 0}},
+    {"AfterTheKeyFrame", 5, 3, {25, 25, 25}, {25, 25, 25}},
+};
+
+const char* const kCutContainers[] = {"mp4", "mov", "avi", "mkv", "flv", "ts"};
+
+class CutBeforeTheFirstKeyFrame : public DirectShowCalc,
+                                  public ::testing::WithParamInterface<std::tuple<EFrontEnd, const char*, SCutWindow>> {
+};
+
+TEST_P(CutBeforeTheFirstKeyFrame, IsSignedFromThatKeyFrameInEveryContainer) {
+    const auto [eFrontEnd, pszContainer, c] = GetParam();
+    CRecord record(c.nStart, c.nLength);
+    ASSERT_EQ(1, RunFrontEnd(eFrontEnd, std::string("odd_cut_at_2s.") + pszContainer, &record.video, &m_Report));
+    EXPECT_EQ(160, record.video.nWidth);
+    EXPECT_EQ(120, record.video.nHeight);
+    ASSERT_EQ(c.nLength * 1540, record.video.cbData);
+    EXPECT_EQ(eFrontEnd == EFrontEnd::Ffmpeg ? c.ffmpegCounts : c.directShowCounts, record.Counts());
+    if (eFrontEnd == EFrontEnd::Ffmpeg) {
+        EXPECT_TRUE(m_Report.lines.empty()) << testing::PrintToString(m_Report.lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CutBeforeTheFirstKeyFrame,
+                         ::testing::Combine(::testing::ValuesIn(kFrontEnds), ::testing::ValuesIn(kCutContainers),
+                                            ::testing::ValuesIn(kCutWindows)),
+                         [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, const char*, SCutWindow>>& info) {
+                             return std::string(FrontEndName(std::get<0>(info.param))) + "_" + std::get<1>(info.param) +
+                                    "_" + std::get<2>(info.param).pszName;
                          });
 
 } // namespace
