@@ -101,16 +101,16 @@ const SCutWindow kCutWindows[] = {
     {"AfterTheKeyFrame", 5, 3, {25, 25, 25}, {25, 25, 25}},
 };
 
-const char* const kCutContainers[] = {"mp4", "mov", "avi", "mkv", "flv", "ts"};
+const std::string kCutContainers[] = {"mp4", "mov", "avi", "mkv", "flv", "ts"};
 
 class CutBeforeTheFirstKeyFrame : public DirectShowCalc,
-                                  public ::testing::WithParamInterface<std::tuple<EFrontEnd, const char*, SCutWindow>> {
+                                  public ::testing::WithParamInterface<std::tuple<EFrontEnd, std::string, SCutWindow>> {
 };
 
 TEST_P(CutBeforeTheFirstKeyFrame, IsSignedFromThatKeyFrameInEveryContainer) {
-    const auto [eFrontEnd, pszContainer, c] = GetParam();
+    const auto [eFrontEnd, container, c] = GetParam();
     CRecord record(c.nStart, c.nLength);
-    ASSERT_EQ(1, RunFrontEnd(eFrontEnd, std::string("odd_cut_at_2s.") + pszContainer, &record.video, &m_Report));
+    ASSERT_EQ(1, RunFrontEnd(eFrontEnd, "odd_cut_at_2s." + container, &record.video, &m_Report));
     EXPECT_EQ(160, record.video.nWidth);
     EXPECT_EQ(120, record.video.nHeight);
     ASSERT_EQ(c.nLength * 1540, record.video.cbData);
@@ -123,7 +123,7 @@ TEST_P(CutBeforeTheFirstKeyFrame, IsSignedFromThatKeyFrameInEveryContainer) {
 INSTANTIATE_TEST_SUITE_P(Files, CutBeforeTheFirstKeyFrame,
                          ::testing::Combine(::testing::ValuesIn(kFrontEnds), ::testing::ValuesIn(kCutContainers),
                                             ::testing::ValuesIn(kCutWindows)),
-                         [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, const char*, SCutWindow>>& info) {
+                         [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, std::string, SCutWindow>>& info) {
                              return std::string(FrontEndName(std::get<0>(info.param))) + "_" + std::get<1>(info.param) +
                                     "_" + std::get<2>(info.param).pszName;
                          });
