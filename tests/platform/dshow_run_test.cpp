@@ -238,6 +238,7 @@ TEST_F(DshowRun, SourceThatCannotGetBackToTheStartEndsTheStreamWithAnErrorEvent)
     const std::filesystem::path copy = std::filesystem::path(KORLAN_FIXTURE_DIR) / name;
     std::filesystem::copy_file(std::filesystem::path(KORLAN_FIXTURE_DIR) / "odd_cut_at_2s.mp4", copy,
                                std::filesystem::copy_options::overwrite_existing);
+    CRecordingCallback callback; // outlives the graph, which holds it
     SGrabberGraph graph;
     graph.Build(name.c_str(), 0);
     std::filesystem::remove(copy);
@@ -245,7 +246,6 @@ TEST_F(DshowRun, SourceThatCannotGetBackToTheStartEndsTheStreamWithAnErrorEvent)
     // From 1 s the seek lands on the key frame at 3 s, too late: the window is read from the start.
     ASSERT_NO_FATAL_FAILURE(SetWindow(graph, 1 * kSecond, 4 * kSecond));
     ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
-    CRecordingCallback callback;
     EXPECT_EQ(EC_ERRORABORT, graph.PlayToEnd(&callback));
     EXPECT_EQ(0u, callback.FrameCount());
 }
