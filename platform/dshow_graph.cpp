@@ -217,8 +217,9 @@ HRESULT CGraph::Run() {
                 }
             }
             if (!apChains.empty()) {
-                apStreamers.push_back(std::make_unique<CStreamer>(pSource->Format(), std::move(apChains), m_llStart,
-                                                                  llStop, m_bClock, pSource->StartReading()));
+                apStreamers.push_back(std::make_unique<CStreamer>(pSource->Format(), pSource->File(),
+                                                                  std::move(apChains), m_llStart, llStop, m_bClock,
+                                                                  pSource->StartReading()));
             }
         }
         // Published before the first thread starts: a callback may call Stop from its first frame.

@@ -35,6 +35,7 @@ HRESULT CSourceFilter::Create(LPCWSTR pwszPath, CSourceFilter** ppFilter) {
     *ppFilter = nullptr;
     std::unique_ptr<CSourceFilter> pFilter(new CSourceFilter());
     const std::string path = Utf16ToUtf8(pwszPath);
+    pFilter->m_File = IdentifyFile(path.c_str());
     int nResult = avformat_open_input(&pFilter->m_pFormat, path.c_str(), nullptr, nullptr);
     if (nResult < 0) {
         return OpenErrorToResult(nResult);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dshow_filter.h"
+#include "platform/file_identity.h"
 
 struct AVFormatContext;
 struct AVStream;
@@ -23,6 +24,8 @@ public:
     CPin& PinAt(size_t nIndex) override { return *m_apPins[nIndex]; }
 
     AVFormatContext* Format() const { return m_pFormat; }
+    // The file's identity before it was opened: the streams open it again only while it holds.
+    const std::optional<SFileIdentity>& File() const { return m_File; }
     // True the first time only: until then the demuxer stands at the file's start.
     bool StartReading() { return std::exchange(m_bUnread, false); }
     // The stream behind one of this filter's pins, or NULL.
@@ -32,6 +35,7 @@ private:
     CSourceFilter() = default;
 
     AVFormatContext* m_pFormat = nullptr;
+    std::optional<SFileIdentity> m_File;
     bool m_bUnread = true;
     std::vector<std::unique_ptr<CPin>> m_apPins; // pin i carries stream i
 };

@@ -31,9 +31,9 @@ struct SFrameDeleter {
 
 } // namespace
 
-CStreamer::CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChains, REFERENCE_TIME llStart,
-                     REFERENCE_TIME llStop, const std::atomic<bool>& bClock, bool bAtFileStart)
-    : m_pFormat(pFormat), m_apChains(std::move(apChains)), m_abChainDone(m_apChains.size(), false),
+CStreamer::CStreamer(AVFormatContext* pFormat, std::optional<SFileIdentity> file, std::vector<CDecodeChain*> apChains,
+                     REFERENCE_TIME llStart, REFERENCE_TIME llStop, const std::atomic<bool>& bClock, bool bAtFileStart)
+    : m_pFormat(pFormat), m_File(file), m_apChains(std::move(apChains)), m_abChainDone(m_apChains.size(), false),
       m_allLastTime(m_apChains.size(), AV_NOPTS_VALUE), m_llStart(llStart), m_llStop(llStop), m_bClock(bClock),
       m_bAtFileStart(bAtFileStart) {
     if (pFormat->start_time != AV_NOPTS_VALUE) {
@@ -122,7 +122,7 @@ void CStreamer::Stream() {
         anStreams.push_back(pChain->Stream()->index);
         apDecoders.push_back(pChain->Codec());
     }
-    CWindowReader reader(m_pFormat, std::move(anStreams));
+    CWindowReader reader(m_pFormat, std::move(anStreams), nullptr, m_File);
     if (m_llStart > 0) {
         reader.SeekNear(m_llStart / 10); // microseconds
     } else if (!m_bAtFileStart) {

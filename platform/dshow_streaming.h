@@ -7,10 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/dshow_decoder.h"
+#include "platform/file_identity.h"
 
 struct AVFormatContext;
 
@@ -19,9 +21,10 @@ namespace korlan::dshow {
 class CStreamer {
 public:
     // bClock is read for every frame, so a change while running takes effect at once.
-    // bAtFileStart: the demuxer has not been read since it was opened.
-    CStreamer(AVFormatContext* pFormat, std::vector<CDecodeChain*> apChains, REFERENCE_TIME llStart,
-              REFERENCE_TIME llStop, const std::atomic<bool>& bClock, bool bAtFileStart);
+    // bAtFileStart: the demuxer has not been read since it was opened. file: its file's identity
+    // before that open, if known.
+    CStreamer(AVFormatContext* pFormat, std::optional<SFileIdentity> file, std::vector<CDecodeChain*> apChains,
+              REFERENCE_TIME llStart, REFERENCE_TIME llStop, const std::atomic<bool>& bClock, bool bAtFileStart);
     ~CStreamer(); // stops and joins
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
@@ -43,6 +46,7 @@ private:
     void Finish(long nEventCode);
 
     AVFormatContext* m_pFormat;
+    const std::optional<SFileIdentity> m_File;
     std::vector<CDecodeChain*> m_apChains;
     std::vector<bool> m_abChainDone;
     std::vector<REFERENCE_TIME> m_allLastTime;

@@ -37,7 +37,9 @@ PacketPtr NewPacket() {
     return pPacket;
 }
 
-// The streams that will be read are the same ones, at the same indices, in both demuxers.
+// The streams that will be read stand at the same indices in both demuxers. Their codec ids
+// may differ: a demuxer refines them as it reads (MPEG-1 video becomes MPEG-2 at a sequence
+// header).
 bool SameStreams(const AVFormatContext* pFormat, const AVFormatContext* pOther, const std::vector<int>& anStreams) {
     for (int nIndex : anStreams) {
         if (nIndex < 0 || static_cast<unsigned>(nIndex) >= pOther->nb_streams) {
@@ -45,8 +47,7 @@ bool SameStreams(const AVFormatContext* pFormat, const AVFormatContext* pOther, 
         }
         const AVStream* pStream = pFormat->streams[nIndex];
         const AVStream* pTwin = pOther->streams[nIndex];
-        if (pStream->id != pTwin->id || pStream->codecpar->codec_type != pTwin->codecpar->codec_type ||
-            pStream->codecpar->codec_id != pTwin->codecpar->codec_id) {
+        if (pStream->id != pTwin->id || pStream->codecpar->codec_type != pTwin->codecpar->codec_type) {
             return false;
         }
     }
@@ -64,8 +65,9 @@ struct CWindowReader::SStreamProbe {
     bool bDecoding = false;  // packets went to the decoder
 };
 
-CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams, const AVDictionary* pOpenOptions)
-    : m_pFormat(pFormat), m_anStreams(std::move(anStreams)), m_aFirstPictures(m_anStreams.size()) {
+CWindowReader::CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams, const AVDictionary* pOpenOptions,
+                             std::optional<SFileIdentity> file)
+    : m_pFormat(pFormat), m_File(file), m_anStreams(std::move(anStreams)), m_aFirstPictures(m_anStreams.size()) {
     if (av_dict_copy(&m_pOpenOptions, pOpenOptions, 0) < 0) {
         av_dict_free(&m_pOpenOptions);
         throw std::bad_alloc();
@@ -171,7 +173,7 @@ bool CWindowReader::Settle(const std::vector<AVCodecContext*>& apDecoders, const
         return false;
     }
     if (!m_bSought) {
-        SkipToKeyPackets(apDecoders, isStopped);
+        SettleAtFileStart(apDecoders, isStopped);
         return true;
     }
     m_bSought = false;
@@ -202,11 +204,24 @@ bool CWindowReader::ReadFromStart(const std::vector<AVCodecContext*>& apDecoders
     if (!Rewind()) {
         return false;
     }
-    SkipToKeyPackets(apDecoders, isStopped);
+    SettleAtFileStart(apDecoders, isStopped);
     return true;
 }
 
-void CWindowReader::SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders,
+void CWindowReader::SettleAtFileStart(const std::vector<AVCodecContext*>& apDecoders,
+                                      const std::function<bool()>& isStopped) {
+    // A raw stream cut between key frames: its packets before the first sequence header were
+    // timed before the demuxer knew the stream's frame rate (MPEG video guesses one), and every
+    // later time builds on theirs. Read again from the first byte, they take the rate that the
+    // demuxer has learnt meanwhile.
+    if (SkipToKeyPackets(apDecoders, isStopped) && IsRawStream() &&
+        avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0) {
+        ClearHeld();
+        SkipToKeyPackets(apDecoders, isStopped);
+    }
+}
+
+bool CWindowReader::SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders,
                                      const std::function<bool()>& isStopped) {
     std::vector<SStreamProbe> probes;
     const EProbe eProbe = Probe(apDecoders, isStopped, EFrom::FileStart, probes);
@@ -216,9 +231,12 @@ void CWindowReader::SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecod
             avcodec_flush_buffers(apDecoders[i]);
         }
     }
-    if (eProbe != EProbe::Stopped) {
-        DropBeforeKeyPackets(probes);
+    if (eProbe == EProbe::Stopped) {
+        return false;
     }
+    const size_t nHeld = m_apHeld.size();
+    DropBeforeKeyPackets(probes);
+    return m_apHeld.size() < nHeld;
 }
 
 CWindowReader::EProbe CWindowReader::Probe(const std::vector<AVCodecContext*>& apDecoders,
@@ -355,27 +373,37 @@ void CWindowReader::DropBeforeKeyPackets(const std::vector<SStreamProbe>& probes
     m_apHeld.swap(apKept);
 }
 
-// No seek is sure to reach the first packet. Containers seek to key frames, and a file cut
-// between key frames starts before its first one: MP4's and AVI's seek to the start then fails
-// and leaves the demuxer anywhere, even at the end of the file; Matroska's and NUT's lands on
-// the first key frame. A seek to byte 0 is refused by MP4, gives AVI's packets wrong times and
-// lands on a later key frame in Matroska. Nor can the stream's start time tell where a seek
-// landed: a stream whose first packets carry no decoding time takes the time of the first
-// packet read after any seek. So the file is opened anew; the seeks serve input that cannot be
-// read twice.
+// No seek is sure to reach a container's first packet. Containers seek to key frames, and a
+// file cut between key frames starts before its first one: MP4's and AVI's seek to the start
+// then fails and leaves the demuxer anywhere, even at the end of the file; Matroska's and NUT's
+// lands on the first key frame. A seek to byte 0 is refused by MP4, gives AVI's packets wrong
+// times and lands on a later key frame in Matroska. Nor can the stream's start time tell where
+// a seek landed: a stream whose first packets carry no decoding time takes the time of the
+// first packet read after any seek. So a container is opened anew; the seeks serve input that
+// cannot be opened again. A raw stream is the other way round: its data starts right after its
+// header, so the seek to its first byte is exact, and its demuxer keeps what it has learnt of
+// the stream, where a new one times the packets before the first sequence header by a guessed
+// frame rate.
 bool CWindowReader::Rewind() {
     m_bSought = false;
     m_bLost = false;
     ClearHeld();
-    if (Reopen()) {
+    if (IsRawStream() && avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0) {
         return true;
+    }
+    switch (Reopen()) {
+        case EReopen::Reopened: return true;
+        case EReopen::Impossible: break;
+        // Seeking the first demuxer is no way out here: in Matroska it can land on a later key
+        // frame and still pass for the start.
+        case EReopen::OtherFile: m_bLost = true; return false;
     }
     const int64_t llStart = FileStart();
     if (avformat_seek_file(Demuxer(), -1, INT64_MIN, llStart, llStart, 0) >= 0 && StandsAtFileStart(false)) {
         return true;
     }
-    // Raw streams have no times to seek by, and a transport stream's seek to its first time can
-    // land a frame late: their data starts right after the header.
+    // A transport stream's seek to its first time can land a frame late: its data starts
+    // right after the header.
     ClearHeld();
     if (avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart(true)) {
         return true;
@@ -385,12 +413,23 @@ bool CWindowReader::Rewind() {
     return false;
 }
 
-bool CWindowReader::Reopen() {
-    // Only a file can be read twice: not a stream, nor input through the caller's own I/O.
+// Demuxers without an index of their own, which FFmpeg's generic index serves: raw elementary
+// streams and the like, whose times come from parsing the stream. FFmpeg's seek in bytes does
+// not report input that cannot move: that is no raw stream to seek here.
+bool CWindowReader::IsRawStream() const {
+    const AVFormatContext* pFormat = Demuxer();
+    const int nFlags = pFormat->iformat->flags;
+    return (nFlags & AVFMT_GENERIC_INDEX) != 0 && (nFlags & AVFMT_NO_BYTE_SEEK) == 0 && pFormat->pb != nullptr &&
+           (pFormat->pb->seekable & AVIO_SEEKABLE_NORMAL) != 0;
+}
+
+CWindowReader::EReopen CWindowReader::Reopen() {
+    // Only a file can be read twice: not a stream, nor input through the caller's own I/O, nor
+    // a file whose identity was not known when it was first opened.
     const AVIOContext* pInput = m_pFormat->pb;
     if ((m_pFormat->flags & AVFMT_FLAG_CUSTOM_IO) != 0 || pInput == nullptr ||
-        (pInput->seekable & AVIO_SEEKABLE_NORMAL) == 0 || m_pFormat->url == nullptr) {
-        return false;
+        (pInput->seekable & AVIO_SEEKABLE_NORMAL) == 0 || m_pFormat->url == nullptr || !m_File) {
+        return EReopen::Impossible;
     }
     AVFormatContext* pFormat = avformat_alloc_context();
     if (pFormat == nullptr) {
@@ -406,18 +445,25 @@ bool CWindowReader::Reopen() {
     const int nOpen = avformat_open_input(&pFormat, m_pFormat->url, m_pFormat->iformat, &pOptions);
     av_dict_free(&pOptions);
     if (nOpen < 0) {
-        return false; // FFmpeg has freed the context
+        return EReopen::Impossible; // FFmpeg has freed the context
     }
-    if (avformat_find_stream_info(pFormat, nullptr) < 0 || !SameStreams(m_pFormat, pFormat, m_anStreams)) {
+    // Looked at after the open: whatever took the name before it is what was opened. Codec ids
+    // cannot tell two recordings apart; the file's identity can.
+    const std::optional<SFileIdentity> file = IdentifyFile(m_pFormat->url);
+    if (file && *file != *m_File) {
         avformat_close_input(&pFormat);
-        return false;
+        return EReopen::OtherFile;
+    }
+    if (!file || avformat_find_stream_info(pFormat, nullptr) < 0 || !SameStreams(m_pFormat, pFormat, m_anStreams)) {
+        avformat_close_input(&pFormat);
+        return EReopen::Impossible;
     }
     for (unsigned i = 0; i < pFormat->nb_streams; ++i) {
         pFormat->streams[i]->discard = i < m_pFormat->nb_streams ? m_pFormat->streams[i]->discard : AVDISCARD_ALL;
     }
     avformat_close_input(&m_pReopened);
     m_pReopened = pFormat;
-    return true;
+    return EReopen::Reopened;
 }
 
 bool CWindowReader::StandsAtFileStart(bool bUntimedCounts) {

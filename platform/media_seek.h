@@ -3,14 +3,18 @@
 // stream cannot seek at all. This reader checks where decoding really starts and steps back
 // until every frame of the window can be decoded, or reads from the file's start. Where no seek
 // can be shown to reach the file's first packet (a recording cut between key frames, in a
-// container that seeks only to key frames), it opens the file anew and reads from that.
+// container that seeks only to key frames), it opens the file anew and reads from that, when it
+// is still the file that was first opened.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
+
+#include "platform/file_identity.h"
 
 struct AVCodecContext;
 struct AVDictionary;
@@ -22,9 +26,12 @@ namespace korlan {
 class CWindowReader {
 public:
     /// pFormat is an open demuxer, not owned; anStreams are the streams that will be decoded;
-    /// pOpenOptions (copied; may be NULL) are the options pFormat was opened with. Reading goes
-    /// on from where the demuxer stands until SeekNear or Rewind moves it.
-    CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams, const AVDictionary* pOpenOptions = nullptr);
+    /// pOpenOptions (copied; may be NULL) are the options pFormat was opened with; file is the
+    /// identity its file had before it was opened (IdentifyFile): without it the file is never
+    /// opened again. Reading goes on from where the demuxer stands until SeekNear or Rewind
+    /// moves it.
+    CWindowReader(AVFormatContext* pFormat, std::vector<int> anStreams, const AVDictionary* pOpenOptions = nullptr,
+                  std::optional<SFileIdentity> file = std::nullopt);
     ~CWindowReader();
     CWindowReader(const CWindowReader&) = delete;
     CWindowReader& operator=(const CWindowReader&) = delete;
@@ -39,8 +46,10 @@ public:
     /// from the file's start when the seek failed, the frames carry no times, or stepping back
     /// reaches the start. Reading from the file's start (no SeekNear, or after Rewind), it
     /// drops each stream's packets before its first key packet: a recording cut between key
-    /// frames begins with packets that no decoder can use. A decoder that does not know its
-    /// picture size yet decodes its first frame (FirstPictureSize). apDecoders are the open
+    /// frames begins with packets that no decoder can use; a raw stream that began so is read
+    /// once more from its first byte, so that its times follow what the demuxer has learnt of
+    /// it. A decoder that does not know its picture size yet decodes its first frame
+    /// (FirstPictureSize). apDecoders are the open
     /// decoders of the streams, in their order; they are left flushed. isStopped is asked
     /// between packets; once it answers true the reader stays where it is. False when the
     /// reader could not get back to the file's start (see Rewind).
@@ -50,10 +59,12 @@ public:
     /// was decoded.
     bool FirstPictureSize(size_t nSlot, int* pnWidth, int* pnHeight) const;
 
-    /// Back to the file's first packet, by opening the file anew; input that cannot be read
-    /// twice is sought to its start or to byte 0 when the first packet read shows it got there.
-    /// False when none of them works (a stream, a file gone or changed); the reader then gives
-    /// no more packets, as at the end of the file.
+    /// Back to the file's first packet. A raw stream is sought to its first byte; a container
+    /// is opened anew, when the file still has the identity it had at the first open; input
+    /// that cannot be opened again is sought to its start or to byte 0 when the first packet
+    /// read shows it got there. False when none of them works (a stream that cannot seek, a
+    /// file gone, another file in its place); the reader then gives no more packets, as at the
+    /// end of the file.
     bool Rewind();
 
     /// The next packet, with av_read_frame's result: the packets that settling read come
@@ -65,18 +76,25 @@ private:
     enum class EProbe { Whole, Late, FromStart, Stopped };
     // Where the probed packets stand: after a seek into the window, or at the file's start.
     enum class EFrom { Window, FileStart };
+    // What opening the file again came to: a new demuxer, input that cannot be opened again
+    // (it may still be sought), or a file that is not the one first opened.
+    enum class EReopen { Reopened, Impossible, OtherFile };
     struct SStreamProbe;
 
     EProbe Probe(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped, EFrom eFrom,
                  std::vector<SStreamProbe>& probes);
     bool SeekBefore(int64_t llTarget);
     bool ReadFromStart(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
-    void SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+    // Standing at the file's start: drops the packets before each stream's first key packet.
+    void SettleAtFileStart(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
+    // True when it dropped any.
+    bool SkipToKeyPackets(const std::vector<AVCodecContext*>& apDecoders, const std::function<bool()>& isStopped);
     // Reads the first packet of the streams (held) and tells whether it is their first one.
     // bUntimedCounts: a packet without times is taken as the first.
     bool StandsAtFileStart(bool bUntimedCounts);
     // Opens the file again, with the same demuxer and options, as the source of packets.
-    bool Reopen();
+    EReopen Reopen();
+    bool IsRawStream() const;
     // The next packet of the demuxer in use: pFormat's, or after Reopen the new one's, in
     // pFormat's terms.
     int ReadPacket(AVPacket* pPacket);
@@ -92,6 +110,7 @@ private:
     AVFormatContext* m_pFormat;
     AVFormatContext* m_pReopened = nullptr; // owned; read instead of m_pFormat once set
     AVDictionary* m_pOpenOptions = nullptr;
+    std::optional<SFileIdentity> m_File; // before the first open
     std::vector<int> m_anStreams;
     std::deque<AVPacket*> m_apHeld; // read ahead, handed out first
     size_t m_nHeldBytes = 0;

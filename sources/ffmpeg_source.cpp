@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "platform/file_identity.h"
 #include "platform/media_seek.h"
 #include "signature/export_guard.h"
 #include "signature/run_flag.h"
@@ -116,6 +117,7 @@ private:
     SignVideoLogProc m_pfnLog;
     SCalcWork m_work;
     std::optional<CWindowReader> m_reader; // from the chosen stream on
+    std::optional<SFileIdentity> m_File;   // the file's, before it was opened
     bool m_bSeekFailureLogged = false;
     double m_dDuration = 0.0;
     bool m_bDurationKnown = false;
@@ -153,6 +155,9 @@ bool CCalc2::OpenDemuxer(const char* pszPath) {
     w.pFormat->interrupt_callback.callback = IsAbortRequested;
     w.pFormat->interrupt_callback.opaque = nullptr;
     SetFormatOptions(&w.pFormatOptions);
+    // Taken before the open: should another file take the name meanwhile, the reader will not
+    // open it in this one's place.
+    m_File = IdentifyFile(pszPath);
     // On failure FFmpeg frees the context and clears the pointer.
     if (avformat_open_input(&w.pFormat, pszPath, nullptr, &w.pFormatOptions) < 0) {
         return false;
@@ -189,7 +194,7 @@ void CCalc2::Seek() {
     AVDictionary* pOptions = nullptr;
     SetFormatOptions(&pOptions);
     const std::unique_ptr<AVDictionary, SDictionaryDeleter> pOwnedOptions(pOptions);
-    m_reader.emplace(w.pFormat, std::vector<int>{w.nStreamIndex}, pOptions);
+    m_reader.emplace(w.pFormat, std::vector<int>{w.nStreamIndex}, pOptions, m_File);
     if (m_pVideo->nStart != 0 && !m_reader->SeekNear(static_cast<int64_t>(m_pVideo->nStart) * 1000000)) {
         Log(KORLAN_WIDE("[ERROR] [%s] Could not seek to position.\n"));
         m_bSeekFailureLogged = true;

@@ -230,25 +230,45 @@ TEST_F(DshowRun, DecodeErrorEndsTheStreamWithAnErrorEvent) {
     EXPECT_LE(callback.FrameCount(), 10u);
 }
 
+// What becomes of a recording's file once the source has opened it.
+enum class EFileFate { Removed, ReplacedByRename };
+
+class DshowRunLostFile : public ComTest, public testing::WithParamInterface<EFileFate> {};
+
 // A recording cut between key frames, in a container that cannot seek to its first packet, whose
-// file is gone once the source opened it: the stream cannot get back to the start, so it ends
-// with an error and delivers nothing rather than frames from wherever the demuxer stands.
-TEST_F(DshowRun, SourceThatCannotGetBackToTheStartEndsTheStreamWithAnErrorEvent) {
-    const std::string name = "tmp_gone_" + std::to_string(getpid()) + ".mp4";
+// file is gone or another's once the source opened it: the stream cannot get back to the start
+// of the file it opened, so it ends with an error and delivers nothing rather than frames from
+// wherever the demuxer stands or from the other file.
+TEST_P(DshowRunLostFile, SourceThatCannotGetBackToTheStartEndsTheStreamWithAnErrorEvent) {
+    const std::string name = "tmp_lost_" + std::to_string(getpid()) + ".mp4";
     const std::filesystem::path copy = std::filesystem::path(KORLAN_FIXTURE_DIR) / name;
     std::filesystem::copy_file(std::filesystem::path(KORLAN_FIXTURE_DIR) / "odd_cut_at_2s.mp4", copy,
                                std::filesystem::copy_options::overwrite_existing);
     CRecordingCallback callback; // outlives the graph, which holds it
     SGrabberGraph graph;
     graph.Build(name.c_str(), 0);
-    std::filesystem::remove(copy);
+    if (GetParam() == EFileFate::Removed) {
+        std::filesystem::remove(copy);
+    } else {
+        std::filesystem::path other = copy;
+        other += ".other";
+        std::filesystem::copy_file(std::filesystem::path(KORLAN_FIXTURE_DIR) / "odd_replacement.mp4", other,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(other, copy);
+    }
     ASSERT_FALSE(HasFatalFailure());
     // From 1 s the seek lands on the key frame at 3 s, too late: the window is read from the start.
     ASSERT_NO_FATAL_FAILURE(SetWindow(graph, 1 * kSecond, 4 * kSecond));
     ASSERT_NO_FATAL_FAILURE(graph.RunWithoutClock());
     EXPECT_EQ(EC_ERRORABORT, graph.PlayToEnd(&callback));
     EXPECT_EQ(0u, callback.FrameCount());
+    std::filesystem::remove(copy);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DshowRunLostFile, testing::Values(EFileFate::Removed, EFileFate::ReplacedByRename),
+                         [](const testing::TestParamInfo<EFileFate>& info) {
+                             return std::string(info.param == EFileFate::Removed ? "Removed" : "ReplacedByRename");
+                         });
 
 TEST_F(DshowRun, SeekingReportsTheDurationAndRefusesWhatItCannotDo) {
     SGrabberGraph graph;

@@ -1,10 +1,11 @@
 // The window reader's way back to a file's start, on containers whose own seek to the start
-// lands a frame late (MPEG-TS) or fails (raw H.264), on recordings cut between key frames, and
-// on input that cannot be opened twice.
+// lands a frame late (MPEG-TS) or fails (raw H.264), on recordings cut between key frames, on
+// input that cannot be opened twice, and on a file that another has replaced.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/file_identity.h"
 #include "platform/media_seek.h"
 #include "support/scratch_dir.h"
 
@@ -129,6 +131,7 @@ class Rewind : public testing::TestWithParam<const char*> {};
 
 TEST_P(Rewind, AfterTheEndGivesThePacketsOfAFreshlyOpenedFile) {
     FormatPtr pFresh = OpenFixture(GetParam());
+    const std::optional<SFileIdentity> file = IdentifyFile(FixtureFile(GetParam()).c_str());
     FormatPtr pFormat = OpenFixture(GetParam());
     ASSERT_TRUE(pFresh && pFormat);
     const int nStream = av_find_best_stream(pFormat.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -137,7 +140,7 @@ TEST_P(Rewind, AfterTheEndGivesThePacketsOfAFreshlyOpenedFile) {
         PacketsOf(nStream, [&](AVPacket* pPacket) { return av_read_frame(pFresh.get(), pPacket); });
     ASSERT_GT(expected.size(), 100u);
 
-    CWindowReader reader(pFormat.get(), {nStream}, kOpenOptions.p);
+    CWindowReader reader(pFormat.get(), {nStream}, kOpenOptions.p, file);
     auto read = [&](AVPacket* pPacket) { return reader.Read(pPacket); };
     EXPECT_EQ(PacketsOf(nStream, read), expected);
     for (int nRound = 0; nRound < 2; ++nRound) {
@@ -193,6 +196,66 @@ INSTANTIATE_TEST_SUITE_P(Files, RewindOwnInput,
                                          SOwnInputCase{"odd_cut_at_2s.mp4", false}),
                          [](const testing::TestParamInfo<SOwnInputCase>& info) {
                              return std::string(info.param.bCanGetBack ? "KeyFrameFirst" : "CutBetweenKeyFrames");
+                         });
+
+// What becomes of a cut recording between the reader's start and its way back to the file's
+// start, which opens the file anew.
+enum class EFileChange { ReplacedByRename, RewrittenInPlace };
+
+struct SFileChangeCase {
+    const char* pszFile;
+    EFileChange eChange;
+};
+
+void PrintTo(const SFileChangeCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
+
+class RewindChangedFile : public testing::TestWithParam<SFileChangeCase> {};
+
+// Only the file that was first opened is read again; another in its place is not, and the reader
+// does not fall back on seeking: Matroska's seek lands on a later key frame and passes for the
+// start.
+TEST_P(RewindChangedFile, ReadsNothingMore) {
+    const SFileChangeCase& c = GetParam();
+    SScratchDir scratch;
+    const std::string path = scratch.Path(c.pszFile);
+    std::filesystem::copy_file(FixtureFile(c.pszFile), path);
+    const std::optional<SFileIdentity> file = IdentifyFile(path.c_str());
+    ASSERT_TRUE(file);
+    FormatPtr pFormat = Open(nullptr, path);
+    ASSERT_TRUE(pFormat);
+    const int nStream = av_find_best_stream(pFormat.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    ASSERT_GE(nStream, 0);
+    CWindowReader reader(pFormat.get(), {nStream}, kOpenOptions.p, file);
+    auto read = [&](AVPacket* pPacket) { return reader.Read(pPacket); };
+    ASSERT_GT(PacketsOf(nStream, read).size(), 100u);
+
+    if (c.eChange == EFileChange::ReplacedByRename) {
+        // The same bytes in a new file: only the identity can tell them apart.
+        const std::string other = scratch.Path(std::string("other_") + c.pszFile);
+        std::filesystem::copy_file(FixtureFile(c.pszFile), other);
+        std::filesystem::rename(other, path);
+    } else {
+        std::ofstream(path, std::ios::binary | std::ios::app).put('\0');
+    }
+    EXPECT_FALSE(reader.Rewind());
+    EXPECT_EQ(PacketsOf(nStream, read), std::vector<PacketKey>{});
+}
+
+const SFileChangeCase kFileChanges[] = {
+// Windows' sharing rules keep an open file from being renamed over.
+#ifndef _WIN32
+    {"odd_cut_at_2s.mkv", EFileChange::ReplacedByRename},
+    {"odd_cut_at_2s.mp4", EFileChange::ReplacedByRename},
+#endif
+    {"odd_cut_at_2s.mp4", EFileChange::RewrittenInPlace},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, RewindChangedFile, testing::ValuesIn(kFileChanges),
+                         [](const testing::TestParamInfo<SFileChangeCase>& info) {
+                             std::string name = info.param.pszFile;
+                             name = name.substr(name.rfind('.') + 1);
+                             return name + (info.param.eChange == EFileChange::ReplacedByRename ? "_ReplacedByRename"
+                                                                                                : "_RewrittenInPlace");
                          });
 
 } // namespace

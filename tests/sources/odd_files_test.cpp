@@ -1,7 +1,7 @@
 // Files that both front ends sign alike although they are odd: times near the 64-bit limit
 // (run by the sanitizer build too), a recording that starts between key frames and whose
-// picture size the stream information lacks, the same cut in every common container, a
-// download cut while the decoder holds frames.
+// picture size the stream information lacks, the same cut in every common container and in raw
+// streams, a download cut while the decoder holds frames.
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -126,6 +126,72 @@ INSTANTIATE_TEST_SUITE_P(Files, CutBeforeTheFirstKeyFrame,
                          [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, std::string, SCutWindow>>& info) {
                              return std::string(FrontEndName(std::get<0>(info.param))) + "_" + std::get<1>(info.param) +
                                     "_" + std::get<2>(info.param).pszName;
+                         });
+
+// odd_cut_at_2s_raw.*: raw streams byte cut 2 s into 12 s with a key frame every 5 s, so that
+// the first key frame comes about 3 s in. Raw MPEG-2 video is timed by its demuxer: its first
+// decodable frame lies at 3 s. Raw H.264 and HEVC carry no times: their frames count from the
+// first decoded one, 25 a second, and the 175 that follow the key frame end at 7 s.
+struct SRawCutCase {
+    const char* pszExtension;
+    int32_t nStart;
+    int32_t nLength;
+    std::vector<int32_t> counts; // as the frames' nominal times give them
+};
+
+void PrintTo(const SRawCutCase& c, std::ostream* pOs) {
+    *pOs << c.pszExtension << " " << c.nStart << " + " << c.nLength;
+}
+
+// Neither stream states its times: where the first frame falls between two of the nominal ones
+// is up to the demuxer's reckoning, and each second counts from that frame, so a frame may move
+// to the next second; SignVideoCalc2 also adds the frame at the window's end and the one after.
+// The running totals are held to two frames of the nominal ones.
+void ExpectNearlyNominal(const std::vector<int32_t>& nominal, const std::vector<int32_t>& counts) {
+    ASSERT_EQ(nominal.size(), counts.size());
+    int32_t nNominal = 0;
+    int32_t nCounted = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        nNominal += nominal[i];
+        nCounted += counts[i];
+        EXPECT_NEAR(nNominal, nCounted, 2) << "up to second " << i << " of " << testing::PrintToString(counts);
+    }
+}
+
+const SRawCutCase kRawCuts[] = {
+    {"m2v", 0, 6, {25, 25, 25, 0, 0, 0}},
+    {"m2v", 1, 4, {25, 25, 0, 0}},
+    {"m2v", 3, 3, {25, 25, 25}},
+    {"m2v", 5, 3, {25, 25, 25}},
+    {"h264", 0, 6, {25, 25, 25, 25, 25, 25}},
+    {"h264", 1, 4, {25, 25, 25, 25}},
+    {"h264", 3, 3, {25, 25, 25}},
+    {"h264", 5, 3, {25, 25, 0}},
+    {"hevc", 0, 6, {25, 25, 25, 25, 25, 25}},
+    {"hevc", 1, 4, {25, 25, 25, 25}},
+    {"hevc", 3, 3, {25, 25, 25}},
+    {"hevc", 5, 3, {25, 25, 0}},
+};
+
+class RawStreamCutBetweenKeyFrames : public DirectShowCalc,
+                                     public ::testing::WithParamInterface<std::tuple<EFrontEnd, SRawCutCase>> {};
+
+TEST_P(RawStreamCutBetweenKeyFrames, IsSignedFromItsFirstKeyFrameInItsDemuxersTimes) {
+    const auto [eFrontEnd, c] = GetParam();
+    CRecord record(c.nStart, c.nLength);
+    ASSERT_EQ(1, RunFrontEnd(eFrontEnd, std::string("odd_cut_at_2s_raw.") + c.pszExtension, &record.video, &m_Report));
+    EXPECT_EQ(160, record.video.nWidth);
+    EXPECT_EQ(120, record.video.nHeight);
+    ASSERT_EQ(c.nLength * 1540, record.video.cbData);
+    ExpectNearlyNominal(c.counts, record.Counts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RawStreamCutBetweenKeyFrames,
+                         ::testing::Combine(::testing::ValuesIn(kFrontEnds), ::testing::ValuesIn(kRawCuts)),
+                         [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, SRawCutCase>>& info) {
+                             const SRawCutCase& c = std::get<1>(info.param);
+                             return std::string(FrontEndName(std::get<0>(info.param))) + "_" + c.pszExtension +
+                                    "_From" + std::to_string(c.nStart) + "For" + std::to_string(c.nLength);
                          });
 
 } // namespace
