@@ -5,6 +5,7 @@
 // sharing rules refuse to rename over an open file.
 #include <dlfcn.h>
 
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -108,6 +109,31 @@ INSTANTIATE_TEST_SUITE_P(Files, ReplacedRecording,
                          [](const ::testing::TestParamInfo<std::tuple<EFrontEnd, std::string>>& info) {
                              return std::string(FrontEndName(std::get<0>(info.param))) + "_" + std::get<1>(info.param);
                          });
+
+class ReplacedRawStream : public DirectShowCalc, public ::testing::WithParamInterface<EFrontEnd> {};
+
+// A raw stream goes back to its start on the demuxer that opened it, which reads the file it
+// opened whatever took its name since: it is signed as if nothing had happened.
+TEST_P(ReplacedRawStream, IsSignedFromTheFileItOpened) {
+    const EFrontEnd eFrontEnd = GetParam();
+    CRecord untouched(1, 4);
+    ASSERT_EQ(1, RunFrontEnd(eFrontEnd, "odd_cut_at_2s_raw.h264", &untouched.video, &m_Report));
+
+    SScratchDir scratch;
+    const std::string recording = scratch.Path("recording.h264");
+    const std::string replacement = scratch.Path("replacement.h264");
+    std::filesystem::copy_file(FixturePath("odd_cut_at_2s_raw.h264"), recording);
+    std::filesystem::copy_file(FixturePath("odd_gop5_raw.h264"), replacement);
+    CReplaceOnReopen replace(recording, replacement);
+    CRecord record(1, 4);
+    ASSERT_EQ(1, RunFrontEndAt(eFrontEnd, recording, &record.video, &m_Report));
+    EXPECT_EQ(1, replace.Opens());
+    ASSERT_EQ(untouched.video.cbData, record.video.cbData);
+    EXPECT_EQ(0, std::memcmp(untouched.video.pbData, record.video.pbData, static_cast<size_t>(record.video.cbData)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReplacedRawStream, ::testing::Values(EFrontEnd::Ffmpeg, EFrontEnd::DirectShowFast),
+                         [](const ::testing::TestParamInfo<EFrontEnd>& info) { return FrontEndName(info.param); });
 
 } // namespace
 } // namespace korlan::test
