@@ -214,8 +214,7 @@ void CWindowReader::SettleAtFileStart(const std::vector<AVCodecContext*>& apDeco
     // timed before the demuxer knew the stream's frame rate (MPEG video guesses one), and every
     // later time builds on theirs. Read again from the first byte, they take the rate that the
     // demuxer has learnt meanwhile.
-    if (SkipToKeyPackets(apDecoders, isStopped) && IsRawStream() &&
-        avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0) {
+    if (SkipToKeyPackets(apDecoders, isStopped) && IsRawStream() && SeekToFirstByte()) {
         ClearHeld();
         SkipToKeyPackets(apDecoders, isStopped);
     }
@@ -388,7 +387,7 @@ bool CWindowReader::Rewind() {
     m_bSought = false;
     m_bLost = false;
     ClearHeld();
-    if (IsRawStream() && avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0) {
+    if (IsRawStream() && SeekToFirstByte()) {
         return true;
     }
     switch (Reopen()) {
@@ -405,12 +404,17 @@ bool CWindowReader::Rewind() {
     // A transport stream's seek to its first time can land a frame late: its data starts
     // right after the header.
     ClearHeld();
-    if (avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0 && StandsAtFileStart(true)) {
+    if (SeekToFirstByte() && StandsAtFileStart(true)) {
         return true;
     }
     ClearHeld();
     m_bLost = true;
     return false;
+}
+
+// FFmpeg's seek in bytes goes no further back than the end of the header: to the first packet.
+bool CWindowReader::SeekToFirstByte() {
+    return avformat_seek_file(Demuxer(), -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) >= 0;
 }
 
 // Demuxers without an index of their own, which FFmpeg's generic index serves: raw elementary

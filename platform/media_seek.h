@@ -95,6 +95,7 @@ private:
     // Opens the file again, with the same demuxer and options, as the source of packets.
     EReopen Reopen();
     bool IsRawStream() const;
+    bool SeekToFirstByte();
     // The next packet of the demuxer in use: pFormat's, or after Reopen the new one's, in
     // pFormat's terms.
     int ReadPacket(AVPacket* pPacket);

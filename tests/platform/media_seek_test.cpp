@@ -211,9 +211,8 @@ void PrintTo(const SFileChangeCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
 
 class RewindChangedFile : public testing::TestWithParam<SFileChangeCase> {};
 
-// Only the file that was first opened is read again; another in its place is not, and the reader
-// does not fall back on seeking: Matroska's seek lands on a later key frame and passes for the
-// start.
+// Only the file that was first opened is read again: not another in its place, though it holds
+// the same bytes, nor the file rewritten.
 TEST_P(RewindChangedFile, ReadsNothingMore) {
     const SFileChangeCase& c = GetParam();
     SScratchDir scratch;
