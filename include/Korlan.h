@@ -84,9 +84,12 @@ KORLAN_API int32_t KORLAN_CALL SignVideoDisable(void);
 // 1394469 s, among them: the record is then left as it was), else 1 (also when cancelled). A
 // file cut between key frames is signed from its first key frame, whose second is second 0 of
 // a window that starts before it. A window that must read such a file again from its start
-// reads only the file that was opened: should another file have taken its name meanwhile (a
-// download renamed over it), "Could not seek to position." is logged and an empty signature
-// stored, with result 1.
+// reads only the file that was opened, and follows it as it grows (a recording still being
+// written). Should another file or a FIFO have taken its name meanwhile (a download renamed
+// over it, even an identical copy), or the file have become shorter (cut, or rewritten), it is
+// not opened again: "Could not seek to position." is logged and an empty signature stored, with
+// result 1. A file rewritten in place to at least its former size cannot be told from one that
+// grew.
 KORLAN_API int32_t KORLAN_CALL SignVideoCalc2(const char* pszPath, SVideoSignature* pVideo,
                                               const KorlanChar16* pwszStripPath, void* pReserved1, void* pReserved2,
                                               const int32_t* pbCancel, SignVideoProgressProc pfnProgress, void* pUser,

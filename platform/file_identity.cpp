@@ -45,8 +45,6 @@ std::optional<SFileIdentity> IdentifyPath(const char* pszPath) {
     identity.ullVolume = info.dwVolumeSerialNumber;
     identity.ullFile = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     identity.llSize = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    identity.llModified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                               info.ftLastWriteTime.dwLowDateTime);
     return identity;
 }
 #else
@@ -59,7 +57,6 @@ std::optional<SFileIdentity> IdentifyPath(const char* pszPath) {
     identity.ullVolume = static_cast<uint64_t>(status.st_dev);
     identity.ullFile = static_cast<uint64_t>(status.st_ino);
     identity.llSize = static_cast<int64_t>(status.st_size);
-    identity.llModified = static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
     return identity;
 }
 #endif
@@ -78,6 +75,10 @@ std::optional<SFileIdentity> IdentifyFile(const char* pszUrl) {
     const char* pszPath = pszUrl;
     av_strstart(pszUrl, "file:", &pszPath);
     return IdentifyPath(pszPath);
+}
+
+bool IsSameFile(const SFileIdentity& before, const SFileIdentity& now) {
+    return before.ullVolume == now.ullVolume && before.ullFile == now.ullFile && now.llSize >= before.llSize;
 }
 
 } // namespace korlan

@@ -435,6 +435,16 @@ CWindowReader::EReopen CWindowReader::Reopen() {
         (pInput->seekable & AVIO_SEEKABLE_NORMAL) == 0 || m_pFormat->url == nullptr || !m_File) {
         return EReopen::Impossible;
     }
+    // Looked at before the open, so that nothing else is opened in the file's place: another
+    // file cannot be told from the first by its codecs, and a FIFO would block the open. Only
+    // the instant between this look and the open is left, as the first open has it too.
+    const std::optional<SFileIdentity> before = IdentifyFile(m_pFormat->url);
+    if (!before) {
+        return EReopen::Impossible; // gone, or beyond examining: the checked seeks remain
+    }
+    if (!IsSameFile(*m_File, *before)) {
+        return EReopen::OtherFile;
+    }
     AVFormatContext* pFormat = avformat_alloc_context();
     if (pFormat == nullptr) {
         throw std::bad_alloc();
@@ -451,10 +461,9 @@ CWindowReader::EReopen CWindowReader::Reopen() {
     if (nOpen < 0) {
         return EReopen::Impossible; // FFmpeg has freed the context
     }
-    // Looked at after the open: whatever took the name before it is what was opened. Codec ids
-    // cannot tell two recordings apart; the file's identity can.
+    // And after it: whatever took the name before it is what was opened.
     const std::optional<SFileIdentity> file = IdentifyFile(m_pFormat->url);
-    if (file && *file != *m_File) {
+    if (file && !IsSameFile(*before, *file)) {
         avformat_close_input(&pFormat);
         return EReopen::OtherFile;
     }

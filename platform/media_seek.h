@@ -3,8 +3,8 @@
 // stream cannot seek at all. This reader checks where decoding really starts and steps back
 // until every frame of the window can be decoded, or reads from the file's start. Where no seek
 // can be shown to reach the file's first packet (a recording cut between key frames, in a
-// container that seeks only to key frames), it opens the file anew and reads from that, when it
-// is still the file that was first opened.
+// container that seeks only to key frames), it opens the file anew and reads from that, when its
+// name still leads to the file that was first opened (grown or not).
 #pragma once
 
 #include <cstddef>
@@ -60,11 +60,12 @@ public:
     bool FirstPictureSize(size_t nSlot, int* pnWidth, int* pnHeight) const;
 
     /// Back to the file's first packet. A raw stream is sought to its first byte; a container
-    /// is opened anew, when the file still has the identity it had at the first open; input
-    /// that cannot be opened again is sought to its start or to byte 0 when the first packet
-    /// read shows it got there. False when none of them works (a stream that cannot seek, a
-    /// file gone, another file in its place); the reader then gives no more packets, as at the
-    /// end of the file.
+    /// is opened anew, when its name still leads to the file first opened (IsSameFile, looked
+    /// at before the open and after it); input that cannot be opened again is sought to its
+    /// start or to byte 0 when the first packet read shows it got there. False when none of
+    /// them works (a stream that cannot seek, a file gone, another file or a FIFO in its place,
+    /// the file become shorter); the reader then gives no more packets, as at the end of the
+    /// file.
     bool Rewind();
 
     /// The next packet, with av_read_frame's result: the packets that settling read come

@@ -19,28 +19,35 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 // Named in UTF-8 with letters outside ASCII, which Windows takes through their UTF-16 form.
 const std::string kName = "vid\xC3\xA9o_\xE6\x97\xA5\xE6\x9C\xAC.mp4";
 
-TEST(FileIdentity, TellsTheFileFromAnotherThatTookItsNameAndFromItsOwnRewrite) {
+TEST(FileIdentity, FollowsTheFileAsItGrowsButNotAnotherInItsPlaceNorItCutShort) {
     SScratchDir scratch;
     const std::filesystem::path path = std::filesystem::u8path(scratch.Path(kName));
     const std::string url = scratch.Path(kName);
     WriteText(path, "first");
     const std::optional<SFileIdentity> first = IdentifyFile(url.c_str());
     ASSERT_TRUE(first);
-    EXPECT_EQ(first, IdentifyFile(url.c_str()));
-    EXPECT_EQ(first, IdentifyFile(("file:" + url).c_str()));
+    const std::optional<SFileIdentity> prefixed = IdentifyFile(("file:" + url).c_str());
+    ASSERT_TRUE(prefixed);
+    EXPECT_TRUE(IsSameFile(*first, *prefixed));
 
-    // The same bytes, in a new file renamed over the first.
+    std::ofstream(path, std::ios::binary | std::ios::app) << " and more";
+    const std::optional<SFileIdentity> grown = IdentifyFile(url.c_str());
+    ASSERT_TRUE(grown);
+    EXPECT_TRUE(IsSameFile(*first, *grown));
+    EXPECT_FALSE(IsSameFile(*grown, *first)) << "the grown file cut back to its first size";
+
+    WriteText(path, "other");
+    const std::optional<SFileIdentity> rewritten = IdentifyFile(url.c_str());
+    ASSERT_TRUE(rewritten);
+    EXPECT_FALSE(IsSameFile(*grown, *rewritten));
+
+    // A new, larger file renamed over it: only the file number tells.
     const std::filesystem::path other = std::filesystem::u8path(scratch.Path("other"));
-    WriteText(other, "first");
+    WriteText(other, "other and more");
     std::filesystem::rename(other, path);
     const std::optional<SFileIdentity> replaced = IdentifyFile(url.c_str());
     ASSERT_TRUE(replaced);
-    EXPECT_NE(*first, *replaced);
-
-    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
-    const std::optional<SFileIdentity> rewritten = IdentifyFile(url.c_str());
-    ASSERT_TRUE(rewritten);
-    EXPECT_NE(*replaced, *rewritten);
+    EXPECT_FALSE(IsSameFile(*rewritten, *replaced));
 }
 
 TEST(FileIdentity, IsKnownOnlyForALocalFileThatIsThere) {

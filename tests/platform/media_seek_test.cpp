@@ -1,10 +1,11 @@
 // The window reader's way back to a file's start, on containers whose own seek to the start
 // lands a frame late (MPEG-TS) or fails (raw H.264), on recordings cut between key frames, on
-// input that cannot be opened twice, and on a file that another has replaced.
+// input that cannot be opened twice, and on a file that has grown, shrunk or been replaced.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -198,26 +199,49 @@ INSTANTIATE_TEST_SUITE_P(Files, RewindOwnInput,
                              return std::string(info.param.bCanGetBack ? "KeyFrameFirst" : "CutBetweenKeyFrames");
                          });
 
-// What becomes of a cut recording between the reader's start and its way back to the file's
-// start, which opens the file anew.
-enum class EFileChange { ReplacedByRename, RewrittenInPlace };
+// What becomes of a recording between the reader's start and its way back to the file's start,
+// which opens the file anew.
+enum class EFileChange { Grown, Truncated, RewrittenShorter, ReplacedByRename };
 
 struct SFileChangeCase {
     const char* pszFile;
     EFileChange eChange;
+    bool bRewinds;
 };
 
 void PrintTo(const SFileChangeCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
 
+const char* ChangeName(EFileChange e) {
+    switch (e) {
+        case EFileChange::Grown: return "Grown";
+        case EFileChange::Truncated: return "Truncated";
+        case EFileChange::RewrittenShorter: return "RewrittenShorter";
+        case EFileChange::ReplacedByRename: return "ReplacedByRename";
+    }
+    return "";
+}
+
+void WriteBytes(const std::string& path, const uint8_t* pBytes, size_t nBytes, std::ios::openmode mode) {
+    std::ofstream(path, std::ios::binary | mode)
+        .write(reinterpret_cast<const char*>(pBytes), static_cast<std::streamsize>(nBytes));
+}
+
 class RewindChangedFile : public testing::TestWithParam<SFileChangeCase> {};
 
-// Only the file that was first opened is read again: not another in its place, though it holds
-// the same bytes, nor the file rewritten.
-TEST_P(RewindChangedFile, ReadsNothingMore) {
+// The file that was first opened is read again as it now stands, also when it has grown (a
+// recording still being written; its first part, in whole transport packets, is there when the
+// reader starts); not when it has become shorter, nor another file in its place, though it holds
+// the same bytes.
+TEST_P(RewindChangedFile, ReadsOnlyTheFileFirstOpened) {
     const SFileChangeCase& c = GetParam();
     SScratchDir scratch;
     const std::string path = scratch.Path(c.pszFile);
-    std::filesystem::copy_file(FixtureFile(c.pszFile), path);
+    const std::vector<uint8_t> bytes = ReadFileBytes(FixtureFile(c.pszFile));
+    size_t nFirst = bytes.size();
+    if (c.eChange == EFileChange::Grown) {
+        nFirst = bytes.size() * 6 / 10 / 188 * 188;
+    }
+    WriteBytes(path, bytes.data(), nFirst, std::ios::trunc);
     const std::optional<SFileIdentity> file = IdentifyFile(path.c_str());
     ASSERT_TRUE(file);
     FormatPtr pFormat = Open(nullptr, path);
@@ -226,35 +250,58 @@ TEST_P(RewindChangedFile, ReadsNothingMore) {
     ASSERT_GE(nStream, 0);
     CWindowReader reader(pFormat.get(), {nStream}, kOpenOptions.p, file);
     auto read = [&](AVPacket* pPacket) { return reader.Read(pPacket); };
-    ASSERT_GT(PacketsOf(nStream, read).size(), 100u);
+    const size_t nFirstPackets = PacketsOf(nStream, read).size();
+    ASSERT_GT(nFirstPackets, 100u);
 
-    if (c.eChange == EFileChange::ReplacedByRename) {
-        // The same bytes in a new file: only the identity can tell them apart.
-        const std::string other = scratch.Path(std::string("other_") + c.pszFile);
-        std::filesystem::copy_file(FixtureFile(c.pszFile), other);
-        std::filesystem::rename(other, path);
-    } else {
-        std::ofstream(path, std::ios::binary | std::ios::app).put('\0');
+    switch (c.eChange) {
+        case EFileChange::Grown:
+            // Through another handle, as the recorder writes.
+            WriteBytes(path, bytes.data() + nFirst, bytes.size() - nFirst, std::ios::app);
+            break;
+        case EFileChange::Truncated: std::filesystem::resize_file(path, bytes.size() / 2); break;
+        case EFileChange::RewrittenShorter: {
+            const std::vector<uint8_t> other = ReadFileBytes(FixtureFile("odd_replacement.mp4"));
+            ASSERT_LT(other.size(), bytes.size());
+            WriteBytes(path, other.data(), other.size(), std::ios::trunc);
+            break;
+        }
+        case EFileChange::ReplacedByRename: {
+            const std::string other = scratch.Path(std::string("other_") + c.pszFile);
+            std::filesystem::copy_file(FixtureFile(c.pszFile), other);
+            std::filesystem::rename(other, path);
+            break;
+        }
     }
-    EXPECT_FALSE(reader.Rewind());
-    EXPECT_EQ(PacketsOf(nStream, read), std::vector<PacketKey>{});
+    std::vector<PacketKey> expected;
+    if (c.bRewinds) {
+        FormatPtr pNow = Open(nullptr, path);
+        ASSERT_TRUE(pNow);
+        expected = PacketsOf(nStream, [&](AVPacket* pPacket) { return av_read_frame(pNow.get(), pPacket); });
+        ASSERT_GT(expected.size(), nFirstPackets);
+    }
+    EXPECT_EQ(c.bRewinds, reader.Rewind());
+    EXPECT_EQ(PacketsOf(nStream, read), expected);
 }
 
 const SFileChangeCase kFileChanges[] = {
+    {"live_cut.ts", EFileChange::Grown, true},
+    {"live_cut.mp4", EFileChange::Grown, true},
+    {"odd_cut_at_2s.ts", EFileChange::Truncated, false},
+    {"odd_cut_at_2s.mp4", EFileChange::RewrittenShorter, false},
 // Windows' sharing rules keep an open file from being renamed over.
 #ifndef _WIN32
-    {"odd_cut_at_2s.mkv", EFileChange::ReplacedByRename},
-    {"odd_cut_at_2s.mp4", EFileChange::ReplacedByRename},
+    {"odd_cut_at_2s.mkv", EFileChange::ReplacedByRename, false},
+    {"odd_cut_at_2s.mp4", EFileChange::ReplacedByRename, false},
 #endif
-    {"odd_cut_at_2s.mp4", EFileChange::RewrittenInPlace},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RewindChangedFile, testing::ValuesIn(kFileChanges),
                          [](const testing::TestParamInfo<SFileChangeCase>& info) {
                              std::string name = info.param.pszFile;
-                             name = name.substr(name.rfind('.') + 1);
-                             return name + (info.param.eChange == EFileChange::ReplacedByRename ? "_ReplacedByRename"
-                                                                                                : "_RewrittenInPlace");
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return name + "_" + ChangeName(info.param.eChange);
                          });
 
 } // namespace
