@@ -206,7 +206,6 @@ enum class EFileChange { Grown, Truncated, RewrittenShorter, ReplacedByRename };
 struct SFileChangeCase {
     const char* pszFile;
     EFileChange eChange;
-    bool bRewinds;
 };
 
 void PrintTo(const SFileChangeCase& c, std::ostream* pOs) { *pOs << c.pszFile; }
@@ -272,26 +271,27 @@ TEST_P(RewindChangedFile, ReadsOnlyTheFileFirstOpened) {
             break;
         }
     }
+    const bool bRewinds = c.eChange == EFileChange::Grown;
     std::vector<PacketKey> expected;
-    if (c.bRewinds) {
+    if (bRewinds) {
         FormatPtr pNow = Open(nullptr, path);
         ASSERT_TRUE(pNow);
         expected = PacketsOf(nStream, [&](AVPacket* pPacket) { return av_read_frame(pNow.get(), pPacket); });
         ASSERT_GT(expected.size(), nFirstPackets);
     }
-    EXPECT_EQ(c.bRewinds, reader.Rewind());
+    EXPECT_EQ(bRewinds, reader.Rewind());
     EXPECT_EQ(PacketsOf(nStream, read), expected);
 }
 
 const SFileChangeCase kFileChanges[] = {
-    {"live_cut.ts", EFileChange::Grown, true},
-    {"live_cut.mp4", EFileChange::Grown, true},
-    {"odd_cut_at_2s.ts", EFileChange::Truncated, false},
-    {"odd_cut_at_2s.mp4", EFileChange::RewrittenShorter, false},
+    {"live_cut.ts", EFileChange::Grown},
+    {"live_cut.mp4", EFileChange::Grown},
+    {"odd_cut_at_2s.ts", EFileChange::Truncated},
+    {"odd_cut_at_2s.mp4", EFileChange::RewrittenShorter},
 // Windows' sharing rules keep an open file from being renamed over.
 #ifndef _WIN32
-    {"odd_cut_at_2s.mkv", EFileChange::ReplacedByRename, false},
-    {"odd_cut_at_2s.mp4", EFileChange::ReplacedByRename, false},
+    {"odd_cut_at_2s.mkv", EFileChange::ReplacedByRename},
+    {"odd_cut_at_2s.mp4", EFileChange::ReplacedByRename},
 #endif
 };
 
