@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -111,6 +110,14 @@ private:
     FormatPtr m_pFormat;
 };
 
+// A fixture's name as a test name may have it.
+std::string TestName(std::string name) {
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
 using PacketKey = std::tuple<int64_t, int64_t, int, int>; // pts, dts, size, flags
 
 // The packets of one stream that a reader gives until the end of the file.
@@ -155,13 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, Rewind,
                                          "seek_gop10.h264", "seek_open_gop.ts", "odd_cut_at_2s.mp4",
                                          "odd_cut_at_2s.mov", "odd_cut_at_2s.avi", "odd_cut_at_2s.mkv",
                                          "odd_cut_at_2s.flv", "odd_cut_at_2s.ts"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<const char*>& info) { return TestName(info.param); });
 
 struct SOwnInputCase {
     const char* pszFile;
@@ -220,11 +221,6 @@ const char* ChangeName(EFileChange e) {
     return "";
 }
 
-void WriteBytes(const std::string& path, const uint8_t* pBytes, size_t nBytes, std::ios::openmode mode) {
-    std::ofstream(path, std::ios::binary | mode)
-        .write(reinterpret_cast<const char*>(pBytes), static_cast<std::streamsize>(nBytes));
-}
-
 class RewindChangedFile : public testing::TestWithParam<SFileChangeCase> {};
 
 // The file that was first opened is read again as it now stands, also when it has grown (a
@@ -240,7 +236,7 @@ TEST_P(RewindChangedFile, ReadsOnlyTheFileFirstOpened) {
     if (c.eChange == EFileChange::Grown) {
         nFirst = bytes.size() * 6 / 10 / 188 * 188;
     }
-    WriteBytes(path, bytes.data(), nFirst, std::ios::trunc);
+    WriteFileBytesInPlace(path, bytes.data(), nFirst, std::ios::trunc);
     const std::optional<SFileIdentity> file = IdentifyFile(path.c_str());
     ASSERT_TRUE(file);
     FormatPtr pFormat = Open(nullptr, path);
@@ -255,13 +251,13 @@ TEST_P(RewindChangedFile, ReadsOnlyTheFileFirstOpened) {
     switch (c.eChange) {
         case EFileChange::Grown:
             // Through another handle, as the recorder writes.
-            WriteBytes(path, bytes.data() + nFirst, bytes.size() - nFirst, std::ios::app);
+            WriteFileBytesInPlace(path, bytes.data() + nFirst, bytes.size() - nFirst, std::ios::app);
             break;
         case EFileChange::Truncated: std::filesystem::resize_file(path, bytes.size() / 2); break;
         case EFileChange::RewrittenShorter: {
             const std::vector<uint8_t> other = ReadFileBytes(FixtureFile("odd_replacement.mp4"));
             ASSERT_LT(other.size(), bytes.size());
-            WriteBytes(path, other.data(), other.size(), std::ios::trunc);
+            WriteFileBytesInPlace(path, other.data(), other.size(), std::ios::trunc);
             break;
         }
         case EFileChange::ReplacedByRename: {
@@ -284,8 +280,8 @@ TEST_P(RewindChangedFile, ReadsOnlyTheFileFirstOpened) {
 }
 
 const SFileChangeCase kFileChanges[] = {
-    {"live_cut.ts", EFileChange::Grown},
-    {"live_cut.mp4", EFileChange::Grown},
+    {"odd_live_cut.ts", EFileChange::Grown},
+    {"odd_live_cut.mp4", EFileChange::Grown},
     {"odd_cut_at_2s.ts", EFileChange::Truncated},
     {"odd_cut_at_2s.mp4", EFileChange::RewrittenShorter},
 // Windows' sharing rules keep an open file from being renamed over.
@@ -297,11 +293,7 @@ const SFileChangeCase kFileChanges[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, RewindChangedFile, testing::ValuesIn(kFileChanges),
                          [](const testing::TestParamInfo<SFileChangeCase>& info) {
-                             std::string name = info.param.pszFile;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name + "_" + ChangeName(info.param.eChange);
+                             return TestName(info.param.pszFile) + "_" + ChangeName(info.param.eChange);
                          });
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -179,10 +178,10 @@ struct SLiveCase {
 void PrintTo(const SLiveCase& c, std::ostream* pOs) { *pOs << c.pszRecording; }
 
 const SLiveCase kLiveCases[] = {
-    {"live_cut.ts", 1, 4, "odd_replacement.ts"},
-    {"live_cut.mkv", 1, 4, "odd_replacement.mkv"},
-    {"live_cut.mp4", 1, 4, "odd_replacement.mp4"},
-    {"live_gop5.ts", 2, 3, "odd_replacement.ts"},
+    {"odd_live_cut.ts", 1, 4, "odd_replacement.ts"},
+    {"odd_live_cut.mkv", 1, 4, "odd_replacement.mkv"},
+    {"odd_live_cut.mp4", 1, 4, "odd_replacement.mp4"},
+    {"odd_live_gop5.ts", 2, 3, "odd_replacement.ts"},
 };
 
 std::string LiveCaseName(const SLiveCase& c) {
@@ -198,11 +197,6 @@ std::string LiveCaseName(const SLiveCase& c) {
 size_t PrefixSize(const SLiveCase& c, size_t nRecording) {
     const size_t nPrefix = nRecording * 7 / 10;
     return std::string(c.pszRecording).find(".ts") != std::string::npos ? nPrefix - nPrefix % 188 : nPrefix;
-}
-
-void WriteBytes(const std::string& path, const uint8_t* pBytes, size_t nBytes, std::ios::openmode mode) {
-    std::ofstream(path, std::ios::binary | mode)
-        .write(reinterpret_cast<const char*>(pBytes), static_cast<std::streamsize>(nBytes));
 }
 
 // Runs the front end on a thread of its own that has COM. A call still running after a generous
@@ -235,15 +229,16 @@ TEST_P(GrowingRecording, IsFollowed) {
     SScratchDir scratch;
     const std::string extension = std::filesystem::path(c.pszRecording).extension().string();
     const std::string untouchedPath = scratch.Path("untouched" + extension);
-    WriteBytes(untouchedPath, bytes.data(), nPrefix, std::ios::trunc);
+    WriteFileBytesInPlace(untouchedPath, bytes.data(), nPrefix, std::ios::trunc);
     CRecord untouched(c.nStart, c.nLength);
     ASSERT_EQ(1, RunBounded(eFrontEnd, untouchedPath, &untouched.video, &m_Report));
     ASSERT_GT(untouched.Frames(), 0);
 
     const std::string recording = scratch.Path("recording" + extension);
-    WriteBytes(recording, bytes.data(), nPrefix, std::ios::trunc);
-    CChangeFile grow(recording, CChangeFile::EWhen::SecondOpen,
-                     [&] { WriteBytes(recording, bytes.data() + nPrefix, bytes.size() - nPrefix, std::ios::app); });
+    WriteFileBytesInPlace(recording, bytes.data(), nPrefix, std::ios::trunc);
+    CChangeFile grow(recording, CChangeFile::EWhen::SecondOpen, [&] {
+        WriteFileBytesInPlace(recording, bytes.data() + nPrefix, bytes.size() - nPrefix, std::ios::app);
+    });
     CRecord record(c.nStart, c.nLength);
     ASSERT_EQ(1, RunBounded(eFrontEnd, recording, &record.video, &m_Report));
     ASSERT_EQ(2, grow.Opens()) << "the window is read from the file's start, opened again";
@@ -275,11 +270,11 @@ TEST_P(ChangedRecording, IsNotReadAgain) {
     SScratchDir scratch;
     const std::string recording =
         scratch.Path("recording" + std::filesystem::path(c.pszRecording).extension().string());
-    WriteBytes(recording, bytes.data(), nPrefix, std::ios::trunc);
+    WriteFileBytesInPlace(recording, bytes.data(), nPrefix, std::ios::trunc);
 
     bool bChanged = false;
     auto rewrite = [&] {
-        WriteBytes(recording, replacement.data(), replacement.size(), std::ios::trunc);
+        WriteFileBytesInPlace(recording, replacement.data(), replacement.size(), std::ios::trunc);
         bChanged = true;
     };
     // The demuxer that has the recording open keeps reading it under its new name.

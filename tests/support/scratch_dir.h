@@ -62,5 +62,13 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<
     std::filesystem::rename(temporary, path);
 }
 
+/// Writes to the file at path itself (std::ios::trunc replaces what it holds, std::ios::app adds
+/// to it), so that it stays the same file, as a program that records or rewrites it in place.
+inline void WriteFileBytesInPlace(const std::filesystem::path& path, const uint8_t* pBytes, size_t nBytes,
+                                  std::ios::openmode mode) {
+    std::ofstream(path, std::ios::binary | mode)
+        .write(reinterpret_cast<const char*>(pBytes), static_cast<std::streamsize>(nBytes));
+}
+
 } // namespace test
 } // namespace korlan
